@@ -7,6 +7,7 @@
 // recording. Commands, text events, image processing, snapshots and printing
 // hook into the members below.
 #include "playback/CPlayTime.h"
+#include "playback/PlaybackDecodePlan.h"
 #include "playback/PlaybackDecoder.h"
 #include "playback/PlaybackDewarp.h"
 #include "playback/PlaybackTexts.h"
@@ -316,13 +317,11 @@ private:
     // comes; false when the window must decode the frame itself.
     bool showFromDecoder();
     bool ensureDecoder();
-    enum class JobSent { Sent, TargetMissing, Failed };
-    JobSent sendJob(std::int32_t n);
+    PlaybackDecodePlan::Motion motion() const;
+    // The plan's job for frame n, handed to the decoder when there is one.
+    PlaybackDecodePlan::Sent sendJob(std::int32_t n);
+    // Backward play: the group before n's, when the plan has room for it.
     void readAheadBehind(std::int32_t n);
-    // The first frame of the group n is decoded with going backward.
-    std::int32_t groupStart(std::int32_t n);
-    // The frames from..to as far as they have data: how many.
-    std::int32_t readFrames(std::int32_t from, std::int32_t to, std::vector<PlaybackDecoder::Frame>& frames);
     // The frame the window is at, when it waits for the decoder (JPEG
     // played forward), once the decoder is free.
     void sendWaitingFrame();
@@ -333,7 +332,6 @@ private:
     void presentPicture(const std::shared_ptr<const PlaybackDecoder::Picture>& picture, int hidden);
     void onDecodedPicture(std::uint64_t tag, const std::shared_ptr<const PlaybackDecoder::Picture>& picture);
     void onDecoderFailure(std::uint64_t tag, const std::vector<std::int32_t>& frames, bool lasting);
-    void keepPicture(const std::shared_ptr<const PlaybackDecoder::Picture>& picture);
     // Play ends: the thread's work and pictures go; the window stays at the
     // frame it shows.
     void endPlayDecoding();

@@ -59,9 +59,6 @@ namespace {
 // A JPEG recording played forward has this many frames on the decoder
 // thread at most: one decoded while the window shows the one before.
 constexpr std::size_t kJpegFramesOnTheWay = 2;
-// Frames of a JPEG recording played backwards are decoded in groups of this
-// many, as the groups between key frames of the other formats are.
-constexpr std::int32_t kJpegGroup = 25;
 // A stopped window lets its decoder thread go this long after its last
 // move's picture came.
 constexpr int kIdleReleaseMs = 3000;
@@ -77,8 +74,8 @@ bool frmVideoPlayer::ensureDecoder()
     int colour = 0, width = 0, height = 0;
     if (!CImg->PictureInput(colour, width, height))
         return false;
-    d.pictureBytes = std::max<std::size_t>(
-        1, mrv::pesgrove::ImageSize(colour, mrv::pesgrove::DefaultPitch(colour, width), height));
+    d.plan.setPictureBytes(std::max<std::size_t>(
+        1, mrv::pesgrove::ImageSize(colour, mrv::pesgrove::DefaultPitch(colour, width), height)));
     // The thread's answers come to this window's thread as queued calls; the
     // window waits for the thread to end before it goes.
     d.worker = std::make_unique<PlaybackDecoder>(
@@ -96,131 +93,27 @@ bool frmVideoPlayer::ensureDecoder()
     return true;
 }
 
-std::int32_t frmVideoPlayer::readFrames(std::int32_t from, std::int32_t to,
-                                       std::vector<PlaybackDecoder::Frame>& frames)
+PlaybackDecodePlan::Motion frmVideoPlayer::motion() const
 {
-    std::int32_t got = 0;
-    for (std::int32_t f = from; f <= to; ++f, ++got) {
-        PlaybackDecoder::Frame frame;
-        frame.number = f;
-        std::int32_t size = 0;
-        std::int64_t date = 0;
-        std::uint8_t type = 0;
-        rec_->GetImageUTC(f, frame.data, size, date, &type, kAsRecorded, QVariant(kAsRecorded), 0);
-        // A frame without data ends the stretch.
-        if (size <= 0)
-            break;
-        frame.data.truncate(size);
-        frames.push_back(std::move(frame));
-    }
-    return got;
+    if (!playing_)
+        return PlaybackDecodePlan::Motion::Still;
+    return speed_ >= 0 ? PlaybackDecodePlan::Motion::Forward : PlaybackDecodePlan::Motion::Backward;
 }
 
-std::int32_t frmVideoPlayer::groupStart(std::int32_t n)
+PlaybackDecodePlan::Sent frmVideoPlayer::sendJob(std::int32_t n)
 {
-    if (rec_->VideoFormat() == 0)
-        return (n - 1) / kJpegGroup * kJpegGroup + 1;
-    return std::max(1, rec_->GetPrevIFrameNum(n));
-}
-
-frmVideoPlayer::JobSent frmVideoPlayer::sendJob(std::int32_t n)
-{
-    PlayDecoding& d = *play_;
-    const std::int32_t total = rec_->TotalFrames();
-    const std::int32_t delay = PlaybackDecoder::PictureDelay();
     PlaybackDecoder::Job job;
-    job.tag = d.tag + 1;
-    std::int32_t to = n;
-    if (rec_->VideoFormat() == 0 && (speed_ >= 0 || !playing_)) {
-        // A JPEG frame stands alone: it is decoded and nothing more, and
-        // the decoder gives its picture at once. A move takes the place of
-        // the one before it; going forward, one frame at a time.
-        job.restart = job.drain = true;
-        job.supersede = !playing_;
-        job.wantFrom = job.wantTo = n;
-        if (readFrames(n, n, job.frames) != 1)
-            return JobSent::Failed;
-    } else if (speed_ >= 0 || !playing_) {
-        // Forward, and every move of a stopped window: on along the chain
-        // while it reaches the key frame, with the frames after n that bring
-        // n's picture out of the decoder.
-        const std::int32_t key = std::max(1, rec_->GetPrevIFrameNum(n));
-        const bool onward = d.chainEnd > 0 && n > d.chainShown && d.chainEnd + 1 >= key;
-        const std::int32_t from = onward ? d.chainEnd + 1 : key;
-        to = std::min(n + delay, total);
-        job.restart = job.supersede = !onward;
-        job.wantFrom = job.wantTo = n;
-        const std::int32_t got = readFrames(from, to, job.frames);
-        if (from + got <= n) {
-            // A frame up to n has no data: the chain breaks there. Where it
-            // is n itself, after the chain, n shows black, as a frame
-            // asked for in turn does; else the window tries it its own way.
-            d.chainEnd = -1;
-            d.chainShown = 0;
-            return onward && from + got == n ? JobSent::TargetMissing : JobSent::Failed;
-        }
-        // Past n the data may end for now: the decoder gives what it has.
-        to = from + got - 1;
-        job.drain = to < std::min(n + delay, total) || n + delay > total;
-    } else {
-        // Backward: the group up to n once, its pictures kept, as many as
-        // the cache holds, shown back to front.
-        const std::int32_t key = groupStart(n);
-        const auto fit = static_cast<std::int32_t>(
-            std::min<std::size_t>(PlayDecoding::kCacheBytes / d.pictureBytes, static_cast<std::size_t>(total)));
-        job.restart = job.supersede = job.drain = true;
-        job.wantFrom = std::max(key, n - std::max(1, fit) + 1);
-        job.wantTo = n;
-        if (readFrames(key, n, job.frames) != n - key + 1)
-            return JobSent::Failed;
-    }
-    ++d.tag;
-    // JPEG frames played forward follow one another without a chain: the
-    // pictures of the frames before still come on the way.
-    if (job.restart && !(playing_ && rec_->VideoFormat() == 0 && speed_ >= 0))
-        d.chainTag = job.tag;
-    d.chainEnd = job.drain ? -1 : to;
-    d.chainShown = speed_ >= 0 || !playing_ ? n : 0;
-    for (std::int32_t f = job.wantFrom; f <= job.wantTo; ++f)
-        d.inflight[f] = job.tag;
-    d.worker->submit(std::move(job));
-    return JobSent::Sent;
+    const PlaybackDecodePlan::Sent sent = play_->plan.jobFor(*rec_, n, motion(), job);
+    if (sent == PlaybackDecodePlan::Sent::Sent)
+        play_->worker->submit(std::move(job));
+    return sent;
 }
 
 void frmVideoPlayer::readAheadBehind(std::int32_t n)
 {
-    // Going backward, the group before the one being shown is decoded while
-    // this one's pictures are shown, as far as the cache has room for both.
-    PlayDecoding& d = *play_;
-    const std::int32_t key = groupStart(n);
-    if (key <= 1)
-        return;
-    const std::int32_t end = key - 1;
-    if (d.inflight.count(end) || d.cache.count(end))
-        return;
-    const std::int32_t start = groupStart(end);
-    const std::size_t each = d.pictureBytes;
-    std::size_t kept = 0;
-    for (const auto& [frame, picture] : d.cache)
-        if (frame <= n)
-            kept += each;
-    kept += d.inflight.size() * each;
-    if (kept + static_cast<std::size_t>(end - start + 1) * each > PlayDecoding::kCacheBytes)
-        return;
     PlaybackDecoder::Job job;
-    job.tag = d.tag + 1;
-    job.restart = job.drain = true;
-    job.wantFrom = start;
-    job.wantTo = end;
-    if (readFrames(start, end, job.frames) != end - start + 1)
-        return;
-    ++d.tag;
-    d.chainTag = job.tag;
-    d.chainEnd = -1;
-    d.chainShown = 0;
-    for (std::int32_t f = start; f <= end; ++f)
-        d.inflight[f] = job.tag;
-    d.worker->submit(std::move(job));
+    if (play_->plan.readAheadFor(*rec_, n, job))
+        play_->worker->submit(std::move(job));
 }
 
 bool frmVideoPlayer::showFromDecoder()
@@ -234,34 +127,34 @@ bool frmVideoPlayer::showFromDecoder()
     // A move while it plays (the slider, the jog dial): the pictures still
     // on their way from before it are not shown.
     if (playing_ && !d.fromPlayStep) {
-        d.chainTag = d.tag + 1;
+        d.plan.leaveChain();
         d.movedTo = n;
     }
     std::int32_t ignored = 0;
     std::int64_t date = 0;
     rec_->GetImageDataUTC(n, ignored, date);
-    auto cached = d.cache.find(n);
+    const PlaybackDecodePlan::Picture cached = d.plan.kept(n);
     if (!playing_ && d.pending == 0 && d.presented == n && d.shown && d.shown->frame == n) {
         // The frame the window shows, again (a refresh, new filters).
         fetchedTime_ = date;
         lastShownFrame_ = n;
         presentPicture(d.shown, 0);
-    } else if (cached != d.cache.end()) {
+    } else if (cached) {
         fetchedTime_ = date;
         lastShownFrame_ = n;
         d.pending = 0;
-        presentPicture(cached->second, 0);
+        presentPicture(cached, 0);
     } else {
         // Playing a JPEG recording forward, the frame waits while the ones
         // before it are decoded: the decoder then takes the frame the clock
         // has reached by then.
         const bool waits =
-            playing_ && speed_ >= 0 && rec_->VideoFormat() == 0 && d.inflight.size() >= kJpegFramesOnTheWay;
-        if (!waits && !d.inflight.count(n)) {
-            const JobSent sent = sendJob(n);
-            if (sent == JobSent::Failed)
+            playing_ && speed_ >= 0 && rec_->VideoFormat() == 0 && d.plan.framesAsked() >= kJpegFramesOnTheWay;
+        if (!waits && !d.plan.asked(n)) {
+            const PlaybackDecodePlan::Sent sent = sendJob(n);
+            if (sent == PlaybackDecodePlan::Sent::Failed)
                 return false;
-            if (sent == JobSent::TargetMissing) {
+            if (sent == PlaybackDecodePlan::Sent::TargetMissing) {
                 showNoPicture(date);
                 releaseWhenIdle();
                 return true;
@@ -282,9 +175,9 @@ void frmVideoPlayer::sendWaitingFrame()
 {
     PlayDecoding& d = *play_;
     if (!rec_ || rec_->VideoFormat() != 0 || !playing_ || speed_ < 0 || d.pending == 0 ||
-        d.inflight.size() >= kJpegFramesOnTheWay || d.inflight.count(d.pending))
+        d.plan.framesAsked() >= kJpegFramesOnTheWay || d.plan.asked(d.pending))
         return;
-    if (sendJob(d.pending) != JobSent::Sent) {
+    if (sendJob(d.pending) != PlaybackDecodePlan::Sent::Sent) {
         showFrameHere();
         if (d.stopWhenShown)
             DoStop(false);
@@ -302,18 +195,16 @@ void frmVideoPlayer::WaitForPicture()
 void frmVideoPlayer::releaseWhenIdle()
 {
     PlayDecoding& d = *play_;
-    if (playing_ || d.pending != 0 || !d.inflight.empty())
+    if (playing_ || d.pending != 0 || d.plan.framesAsked() != 0)
         return;
     // Several windows may be open: one that has not moved for a while
     // keeps no decoder threads; its next move sets a decoder up again.
     QTimer::singleShot(kIdleReleaseMs, this, [this, turn = d.idleTurn] {
         PlayDecoding& p = *play_;
-        if (turn != p.idleTurn || playing_ || p.pending != 0 || !p.inflight.empty())
+        if (turn != p.idleTurn || playing_ || p.pending != 0 || p.plan.framesAsked() != 0)
             return;
         p.worker.reset();
-        p.dropped = p.tag;
-        p.chainEnd = -1;
-        p.chainShown = 0;
+        p.plan.decoderGone();
     });
 }
 
@@ -375,33 +266,16 @@ void frmVideoPlayer::presentPicture(const std::shared_ptr<const PlaybackDecoder:
     emit FrameShown(picture->frame);
 }
 
-void frmVideoPlayer::keepPicture(const std::shared_ptr<const PlaybackDecoder::Picture>& picture)
-{
-    PlayDecoding& d = *play_;
-    const std::size_t size = picture->bytes.size();
-    if (!d.cache.emplace(picture->frame, picture).second)
-        return;
-    d.cacheBytes += size;
-    // Backward play has done with the frames after the one shown.
-    while (d.cacheBytes > PlayDecoding::kCacheBytes && d.cache.size() > 1) {
-        auto last = std::prev(d.cache.end());
-        auto victim = last->first > currentFrame_ ? last : d.cache.begin();
-        d.cacheBytes -= victim->second->bytes.size();
-        d.cache.erase(victim);
-    }
-}
-
 void frmVideoPlayer::onDecodedPicture(std::uint64_t tag, const std::shared_ptr<const PlaybackDecoder::Picture>& picture)
 {
     PlayDecoding& d = *play_;
-    if (tag <= d.dropped || !rec_)
+    if (d.plan.tooLate(tag) || !rec_)
         return;
-    if (auto it = d.inflight.find(picture->frame); it != d.inflight.end() && it->second == tag)
-        d.inflight.erase(it);
+    d.plan.answered(picture->frame, tag);
     // Going forward a picture on the way to the frame the window is at is
     // shown too: when the decoder is a little slower than the clock, the
     // frame asked for moves on before its picture comes.
-    const bool onTheWay = (speed_ >= 0 || !playing_) && d.pending != 0 && tag >= d.chainTag &&
+    const bool onTheWay = (speed_ >= 0 || !playing_) && d.pending != 0 && tag >= d.plan.chainTag() &&
                           (picture->frame > d.presented || (d.movedTo != 0 && picture->frame >= d.movedTo)) &&
                           picture->frame < d.pending;
     if (picture->frame == d.pending || onTheWay) {
@@ -413,7 +287,7 @@ void frmVideoPlayer::onDecodedPicture(std::uint64_t tag, const std::shared_ptr<c
             DoStop(false);
     }
     if (speed_ < 0 && playing_)
-        keepPicture(picture);
+        d.plan.keep(picture, currentFrame_);
     sendWaitingFrame();
     releaseWhenIdle();
 }
@@ -423,19 +297,13 @@ void frmVideoPlayer::onDecoderFailure(std::uint64_t tag, const std::vector<std::
     PlayDecoding& d = *play_;
     if (lasting)
         d.unusable = true;
-    if (tag <= d.dropped || !rec_)
+    if (d.plan.tooLate(tag) || !rec_)
         return;
     bool pendingLost = false;
-    for (std::int32_t f : frames) {
-        if (auto it = d.inflight.find(f); it != d.inflight.end() && it->second == tag) {
-            d.inflight.erase(it);
+    for (std::int32_t f : frames)
+        if (d.plan.answered(f, tag))
             pendingLost = pendingLost || f == d.pending;
-        }
-    }
-    if (tag >= d.chainTag) {
-        d.chainEnd = -1;
-        d.chainShown = 0;
-    }
+    d.plan.jobFailed(tag);
     // The frame the window is at: shown the window's own way.
     if (pendingLost) {
         showFrameHere();
@@ -452,12 +320,7 @@ void frmVideoPlayer::endPlayDecoding()
     PlayDecoding& d = *play_;
     if (d.worker)
         d.worker->cancel();
-    d.dropped = d.tag;
-    d.cache.clear();
-    d.cacheBytes = 0;
-    d.inflight.clear();
-    d.chainEnd = -1;
-    d.chainShown = 0;
+    d.plan.dropAll();
     if (d.pending != 0 && d.presented > 0 && rec_) {
         // The window stays at the frame it shows.
         currentFrame_ = lastShownFrame_ = d.presented;

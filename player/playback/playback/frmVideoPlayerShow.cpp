@@ -104,7 +104,7 @@ void frmVideoPlayer::showFrameHere()
     // This picture replaces any still on its way from the decoder thread.
     play_->pending = 0;
     play_->presented = 0;
-    play_->chainTag = play_->tag + 1;
+    play_->plan.leaveChain();
     hiddenDecodes_ = 0;
     QByteArray data;
     std::int32_t size = 0;
