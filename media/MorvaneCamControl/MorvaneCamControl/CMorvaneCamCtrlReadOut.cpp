@@ -2,15 +2,14 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include "MorvaneCamControl/CamCtrlShared.h"
+#include "MorvaneCamControl/RegionCopier.h"
 #include "mrv/pesgrove/Pesgrove.h"
-#include "mrv/pesgrove/Snapshot.h"
 
 #include <QBuffer>
 #include <QImage>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -18,50 +17,6 @@ namespace mrv::camctrl {
 
 using namespace detail;
 using namespace std::chrono_literals;
-
-namespace {
-
-// Copies a region of a picture buffer as 24-bit B, G, R lines.
-void copyRegion(const std::uint8_t* src, int colour, int pitch, int height, const Region& r, std::uint8_t* out)
-{
-    if (colour == pes::kColourYUY2 || colour == pes::kColourYV12) {
-        const int width = colour == pes::kColourYUY2 ? pitch / 2 : pitch;
-        std::vector<std::uint8_t> bgr;
-        if (!pes::YuvToBgr24(src, colour, width, height, pitch, bgr))
-            return;
-        for (int line = 0; line < r.height; ++line)
-            std::memcpy(out + static_cast<std::size_t>(line) * r.width * 3,
-                        bgr.data() + (static_cast<std::size_t>(r.top + line) * width + r.left) * 3,
-                        static_cast<std::size_t>(r.width) * 3);
-        return;
-    }
-    for (int line = 0; line < r.height; ++line) {
-        const int sy = r.top + line;
-        std::uint8_t* o = out + static_cast<std::size_t>(line) * r.width * 3;
-        for (int col = 0; col < r.width; ++col, o += 3) {
-            const int sx = r.left + col;
-            switch (colour) {
-            case pes::kColourRGB:
-            case pes::kColourBGR:
-                std::memcpy(o, src + static_cast<std::size_t>(sy) * pitch + sx * 3, 3);
-                break;
-            case pes::kColourRGB32:
-            case pes::kColourBGR32:
-                std::memcpy(o, src + static_cast<std::size_t>(sy) * pitch + sx * 4, 3);
-                break;
-            case pes::kColourGray: {
-                const std::uint8_t g = src[static_cast<std::size_t>(sy) * pitch + sx];
-                o[0] = o[1] = o[2] = g;
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    }
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- read-out
 
@@ -109,10 +64,9 @@ long CMorvaneCamCtrl::GetCurrentImageRegionWithTimestamp(long, QVariant* buffer,
     std::unique_lock sample(sampleLock_, std::adopt_lock);
     if (!haveFrame_ || !renderer_ || header_.biWidth <= 0)
         return S_FALSE_;
-    const int W = header_.biWidth;
-    const int H = std::abs(header_.biHeight);
-    const Region r = ReadOutRegion(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
-                                   static_cast<int>(height), W, H);
+    const RegionCopier copier(header_);
+    const Region r = copier.region(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
+                                   static_cast<int>(height));
     if (timestamp)
         *timestamp = lastFrameTs_;
     if (renderMode_ == 0 && intermediate_) {
@@ -122,16 +76,8 @@ long CMorvaneCamCtrl::GetCurrentImageRegionWithTimestamp(long, QVariant* buffer,
             *size = 0;
         return S_OK_;
     }
-    const std::size_t pixels = static_cast<std::size_t>(r.width) * r.height * 3;
-    QByteArray out(static_cast<qsizetype>(44 + pixels), '\0');
-    pes::FrameHeader h = header_;
-    h.biWidth = r.width;
-    h.biHeight = r.height;
-    h.biBitCount = 24;
-    h.biCompression = 0;
-    h.biSizeImage = static_cast<std::uint32_t>(pixels);
-    std::memcpy(out.data(), &h, sizeof h);
-    regionPixels(reinterpret_cast<std::uint8_t*>(out.data()) + 44, r);
+    QByteArray out = copier.blank(r);
+    regionPixels(reinterpret_cast<std::uint8_t*>(out.data()) + RegionCopier::kHeaderBytes, r);
     if (buffer)
         *buffer = out;
     if (size)
@@ -141,10 +87,8 @@ long CMorvaneCamCtrl::GetCurrentImageRegionWithTimestamp(long, QVariant* buffer,
 
 void CMorvaneCamCtrl::regionPixels(std::uint8_t* out, const Region& r)
 {
-    const int colour = static_cast<int>(header_.biCompression);
-    const int H = std::abs(header_.biHeight);
-    if (renderMode_ == 1 && intermediate_ &&
-        (colour == pes::kColourRGB32 || colour == pes::kColourBGR32 || colour == pes::kColourGray))
+    const RegionCopier copier(header_);
+    if (!copier.readable(renderMode_ == 1 && intermediate_))
         return;
     auto* src = static_cast<std::uint8_t*>(renderer_->GetPTR());
     if (src && pictureKept_ && decoder_) {
@@ -155,8 +99,7 @@ void CMorvaneCamCtrl::regionPixels(std::uint8_t* out, const Region& r)
         decoder_->WritePicture();
         pictureKept_ = false;
     }
-    if (src)
-        copyRegion(src, colour, renderer_->GetPitch(), H, r, out);
+    copier.copy(src, renderer_->GetPitch(), r, out);
     renderer_->ReleasePTR();
 }
 
@@ -178,9 +121,7 @@ void CMorvaneCamCtrl::keepSnapshot()
     std::unique_lock sample(sampleLock_);
     if (!renderer_)
         return;
-    const int W = header_.biWidth;
-    const int H = std::abs(header_.biHeight);
-    const Region r = ReadOutRegion(0, 0, W, H, W, H);
+    const Region r = RegionCopier(header_).region(0, 0, -1, -1);
     QImage image(r.width, r.height, QImage::Format_BGR888);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.width) * r.height * 3);
     regionPixels(pixels.data(), r);
