@@ -415,7 +415,7 @@ QString frmCamViewerb::audioReceiveUrl() const
 {
     // Only an Axis camera sending MJPEG straight to the viewer needs the
     // audio fetched apart; otherwise it comes with the stream.
-    if (m_Cam && CIMG->Dispatcher().isEmpty() && brandKey_ == QLatin1String("AXIS") && m_StreamKind == 0)
+    if (m_Cam && CIMG->Dispatcher().isEmpty() && brandKey_ == QLatin1String("AXIS") && stream_.kind() == 0)
         return m_Cam->AudioReceiveString();
     return {};
 }
@@ -561,10 +561,9 @@ void frmCamViewerb::m_Resolutions_ResClick(std::int16_t index, const QString& it
         CIMG->setMediaType(stream.mediaType);
         CIMG->setMediaURL(stream.url);
     }
-    m_HeaderDone = false;
-    if (m_StreamKind != 0 && m_StreamKind != 7 && m_StreamKind != 8)
+    if (!stream_.selfContained())
         setEnabled(QStringLiteral("rec"), false);
-    m_WaitImage = true;
+    stream_.restartPictures();
     CropWnd();
     // The entry's four parts as every command entry of the camera has them,
     // so that the user-log viewer shows it whole.

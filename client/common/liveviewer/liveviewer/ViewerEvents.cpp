@@ -118,37 +118,20 @@ void frmCamViewerb::ToggleJoystick()
 
 void frmCamViewerb::OnNewImage()
 {
-    ++imagesShown_;
+    stream_.countPicture();
     if (m_Zoom)
         RefreshZoomWindow();
-    if (m_StreamKind != 0 && m_StreamKind != 7 && m_StreamKind != 8 && !m_HeaderDone) {
-        if ((m_StreamKind == 3 || m_StreamKind == 4) && brandKey_ == QLatin1String("BOSCH"))
-            m_HeaderDone = true;
-        else
-            CaptureCodecHeader();
-        if (m_HeaderDone)
-            setEnabled(QStringLiteral("rec"), HasRight(kRightRecord) && !m_Recording);
-    }
-    if (!m_ImageLogged) {
+    const auto currentFrame = [this]() -> std::optional<QByteArray> {
+        QVariant frame;
+        long size = 0;
+        if (CIMG->GetCurrentImage(0, &frame, &size) != mrv::camctrl::S_OK_ || size <= 0)
+            return std::nullopt;
+        return frame.toByteArray();
+    };
+    if (stream_.lookForHeader(brandKey_, currentFrame))
+        setEnabled(QStringLiteral("rec"), HasRight(kRightRecord) && !m_Recording);
+    if (stream_.pictureHandled())
         logCamera(5075);
-        m_ImageLogged = true;
-    }
-    m_WaitImage = false;
-}
-
-void frmCamViewerb::CaptureCodecHeader()
-{
-    QVariant frame;
-    long size = 0;
-    if (CIMG->GetCurrentImage(0, &frame, &size) != mrv::camctrl::S_OK_ || size <= 0)
-        return;
-    try {
-        if (modICCTools::ExtractConfigHeader(frame.toByteArray(), codecHeader_,
-                                             modICCTools::GetFrameCodec(m_StreamKind, brandKey_)) == -1)
-            m_HeaderDone = true;
-    } catch (const std::exception&) {
-        // A frame too short to hold a header: the next one is tried.
-    }
 }
 
 void frmCamViewerb::RefreshZoomWindow()
@@ -161,41 +144,14 @@ void frmCamViewerb::RefreshZoomWindow()
     if (zoom == nullptr || CIMG == nullptr)
         return;
     // The region around the picture pixel under the mouse.
-    const QSize picture = m_ImageSizeParts.size() == 2
-        ? QSize(m_ImageSizeParts[0].trimmed().toInt(), m_ImageSizeParts[1].trimmed().toInt())
-        : QSize();
-    zoom->RefreshFrom(*CIMG, frmZoom::PicturePoint(CIMG->mapFromGlobal(QCursor::pos()), CIMG->size(), picture));
+    zoom->RefreshFrom(*CIMG, frmZoom::PicturePoint(CIMG->mapFromGlobal(QCursor::pos()), CIMG->size(),
+                                                   stream_.receivedSize()));
 }
 
 void frmCamViewerb::OnInfo(short infoType, const QVariant& info)
 {
-    if (infoType != 0)
+    if (infoType != 0 || !stream_.takeSize(info.toString(), m_Cam.get(), tvStandard()) || !m_Cam)
         return;
-    // The control may name the codec before the size ("h264 640x360").
-    const QString sizeText = info.toString().trimmed().section(QLatin1Char(' '), -1);
-    const QStringList parts = sizeText.split(QLatin1Char('x'), Qt::KeepEmptyParts, Qt::CaseInsensitive);
-    if (parts.size() != 2)
-        return;
-    bool okW = false, okH = false;
-    int w = parts[0].trimmed().toInt(&okW);
-    int h = parts[1].trimmed().toInt(&okH);
-    if (!okW || !okH)
-        return;
-    m_ImageSizeParts = parts;
-    // Half-frame pictures are shown at full-frame proportions.
-    if (2 * h < w)
-        h *= 2;
-    else if (2 * w < h)
-        w *= 2;
-    m_ImageSize = QStringLiteral("%1x%2").arg(w).arg(h);
-    if (!m_Cam)
-        return;
-    for (int i = 0; i <= m_Cam->ResNum(); ++i) {
-        if (m_Cam->GetRes(static_cast<std::uint8_t>(i), tvStandard()).compare(m_ImageSize, Qt::CaseInsensitive) == 0) {
-            m_ImageSize = m_Cam->GetResWnd(static_cast<std::uint8_t>(i), tvStandard());
-            break;
-        }
-    }
     // A cell keeps its size; the picture its proportions inside it.
     if (AlarmCamViewer) {
         Form_Resize();
@@ -212,7 +168,7 @@ void frmCamViewerb::OnInfo(short infoType, const QVariant& info)
 void frmCamViewerb::OnConnectionBroken()
 {
     logCamera(5076);
-    m_ImageLogged = false;
+    stream_.connectionEnded();
     mrv::client::gbl_funcs::SetCamBackground(*CIMG, 1);
 }
 
@@ -285,16 +241,12 @@ void frmCamViewerb::OLEDragDrop(mrv::camctrl::CDataObj* data, int* /*effect*/)
 
 void frmCamViewerb::CamQueryStateChange(short state)
 {
-    if (m_DBCam.Brand != QLatin1String("BOSCH") || !m_IFrameCheck || state != 0 || !m_Cam || !iFrameGet_)
+    if (m_DBCam.Brand != QLatin1String("BOSCH") || !stream_.keyFrameCheckPending() || state != 0 || !m_Cam ||
+        !iFrameGet_)
         return;
     QVariant answer;
-    if (iFrameGet_->GetResponse(1, &answer) != 0)
-        return;
-    const QByteArray bytes = answer.toByteArray();
-    if (bytes.size() != 4)
-        return;
-    m_IFrameCheck = false;
-    if (bytes == QByteArray("\x00\x00\x00\x0A", 4))
+    if (iFrameGet_->GetResponse(1, &answer) != 0 ||
+        stream_.takeKeyFrameAnswer(answer.toByteArray()) != ViewerStreamState::KeyFrameAnswer::Wrong)
         return;
     // Changing the camera's encoder is a change of its settings.
     if (!HasRight(kRightProperties)) {
@@ -303,8 +255,8 @@ void frmCamViewerb::CamQueryStateChange(short state)
         return;
     }
     const QString url = m_Cam->ModelConectionString().replace(
-        QLatin1String("/getmodel"), QStringLiteral("/setidistance?coder=%1&value=10").arg(m_Coder + 1));
-    qCInfo(lcViewer, "camera %d: I-frame distance of encoder %d set to 10 for user %s", int(Cod), m_Coder + 1,
+        QLatin1String("/getmodel"), QStringLiteral("/setidistance?coder=%1&value=10").arg(stream_.coder() + 1));
+    qCInfo(lcViewer, "camera %d: I-frame distance of encoder %d set to 10 for user %s", int(Cod), stream_.coder() + 1,
            qPrintable(userName()));
     iFrameSet_ = std::make_unique<mrv::falloway::CCamQuery>();
     iFrameSet_->setBrand(m_CamQuery->Brand());
@@ -327,13 +279,13 @@ void frmCamViewerb::ActivationsUnload() { m_Activations = nullptr; }
 
 void frmCamViewerb::ImageProcEqualize(double level)
 {
-    if (!m_WaitImage && !restricted_)
+    if (!stream_.waitingForPicture() && !restricted_)
         CIMG->Equalize(level);
 }
 
 void frmCamViewerb::ImageProcAdjustLevels(std::int16_t black, std::int16_t white, double gamma)
 {
-    if (!m_WaitImage && !restricted_)
+    if (!stream_.waitingForPicture() && !restricted_)
         CIMG->AdjustLevels(black, white, gamma);
 }
 

@@ -208,15 +208,13 @@ void frmCamViewerb::m_CxProfiles_CxProfileClick(std::int16_t index, const QStrin
     CIMG->setMediaUserName(m_Cam->Usr());
     CIMG->setMediaPassword(m_Cam->Pwd());
     CxProfileStream current;
-    current.coder = m_Coder;
-    current.kind = m_StreamKind;
+    current.coder = stream_.coder();
+    current.kind = stream_.kind();
     current.resolution = Resolution;
     const CxProfileStream stream = SwitchCxProfile(m_DBCam, *m_Cam, index, ViewerStream::RemoteMode(), current);
     Resolution = stream.resolution;
-    m_HeaderDone = false;
-    m_Coder = stream.coder;
-    m_StreamKind = stream.kind;
-    StreamType = static_cast<std::uint8_t>(m_Coder << 4 | m_StreamKind);
+    stream_.setStream(stream.coder, stream.kind);
+    StreamType = stream_.type();
     CIMG->setRenderMode(1);
     if (stream.restart) {
         // The type first: setting the address restarts the stream.
@@ -224,9 +222,9 @@ void frmCamViewerb::m_CxProfiles_CxProfileClick(std::int16_t index, const QStrin
         CIMG->setMediaURL(stream.mediaUrl);
     }
     // Local recording waits for the codec header of the new stream.
-    if (m_StreamKind != 0 && m_StreamKind != 7 && m_StreamKind != 8)
+    if (!stream_.selfContained())
         setEnabled(QStringLiteral("rec"), false);
-    m_WaitImage = true;
+    stream_.restartPictures();
     CropWnd();
     if (writeUserLog)
         writeUserLog(kUlPtzMove,

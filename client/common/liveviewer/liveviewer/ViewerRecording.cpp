@@ -94,9 +94,9 @@ std::int16_t frmCamViewerb::StartRecording()
     if (m_Recording)
         return 0;
     ViewerRecorder::Stream stream;
-    stream.kind = m_StreamKind;
+    stream.kind = stream_.kind();
     stream.brandKey = brandKey_;
-    stream.configHeader = codecHeader_;
+    stream.configHeader = stream_.header();
     stream.watermarkKey = m_WatermarkKey;
     // Until the first block arrives the control cannot name the sound's
     // format: the recording is then made without it rather than under a
@@ -200,7 +200,7 @@ void frmCamViewerb::RequestSnapshot()
 {
     // A stream that is not MJPEG needs its decoded picture, also while the
     // window hides it.
-    if (m_StreamKind != 0 && !m_Zoom && !snapshotFilter_) {
+    if (stream_.kind() != 0 && !m_Zoom && !snapshotFilter_) {
         CIMG->AddFilter(0);
         snapshotFilter_ = true;
     }
@@ -212,7 +212,7 @@ void frmCamViewerb::TakeSnapshot()
     m_SnapshotPending = false;
     QVariant image;
     long size = 0;
-    const bool jpeg = m_StreamKind == 0;
+    const bool jpeg = stream_.kind() == 0;
     CIMG->GetCurrentImage(jpeg ? 0 : 1, &image, &size);
     if (snapshotFilter_) {
         CIMG->RemoveFilter(0);

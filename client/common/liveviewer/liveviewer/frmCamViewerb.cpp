@@ -187,8 +187,6 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     BuildToolbars();
     mrv::lang::mdl_ml::TranslateForm(this);
     setUpRecording();
-    m_WaitImage = true;
-    m_ImageLogged = false;
     resize(kBodySize);
 }
 
@@ -292,12 +290,8 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         // the last one enabled, opened or held is not this one's.
         if (shown_) {
             ClosePopups();
-            codecHeader_.clear();
+            stream_.clear();
             m_PresetsLoaded = false;
-            m_ImageSize.clear();
-            m_ImageSizeParts.clear();
-            m_ImageLogged = false;
-            m_WaitImage = true;
         }
         resetButtons();
         m_DBCam.setDBConn(m_DBConn);
@@ -413,8 +407,7 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
             CIMG->setPTZControlURL(model.HasPTZ() ? m_Cam->PTZMoveTo().toString() : QString());
 
         StreamType = p_Mode != 255 ? p_Mode : (remote ? m_DBCam.Rmtstream : m_DBCam.stream);
-        m_Coder = StreamType >> 4;
-        m_StreamKind = StreamType & 0x0F;
+        stream_.setStream(StreamType >> 4, StreamType & 0x0F);
 
         // The address first: a stream kind this camera cannot give is an
         // error before anything starts.
@@ -423,22 +416,21 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         if (liveAllowed_ && stream.url.isEmpty())
             return -1;
 
-        m_HeaderDone = false;
-        m_IFrameCheck = false;
+        stream_.restart();
         // Only a stream that is shown needs its I-frame distance.
         // The question goes on a query object of its own: the viewer's shared
         // one also carries activations and PTZ commands, whose answers are
         // no distance.
         iFrameGet_.reset();
-        if (liveAllowed_ && brandKey_ == QLatin1String("BOSCH") && m_StreamKind != 0) {
-            m_IFrameCheck = true;
+        if (liveAllowed_ && brandKey_ == QLatin1String("BOSCH") && stream_.kind() != 0) {
+            stream_.startKeyFrameCheck();
             iFrameGet_ = std::make_unique<mrv::falloway::CCamQuery>();
             iFrameGet_->setBrand(m_CamQuery->Brand());
             iFrameGet_->setDispatcher(m_CamQuery->Dispatcher());
             connect(iFrameGet_.get(), &mrv::falloway::CCamQuery::OnStateChange, this,
                     [this](short state) { CamQueryStateChange(state); });
             iFrameGet_->Execute(m_Cam->ModelConectionString().replace(
-                QLatin1String("/getmodel"), QStringLiteral("/getidistance?coder=%1").arg(m_Coder + 1)));
+                QLatin1String("/getmodel"), QStringLiteral("/getidistance?coder=%1").arg(stream_.coder() + 1)));
         }
         if (m_DBCam.ImageProc) {
             if (m_DBCam.EQUProc)
@@ -453,14 +445,14 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         if (liveAllowed_) {
             CIMG->setMediaType(stream.mediaType);
             CIMG->setMediaURL(stream.url);
-            qCInfo(lcViewer, "camera %d: %s %s", int(p_Id), qPrintable(modStreamTypes::StreamTypeName(m_StreamKind)),
+            qCInfo(lcViewer, "camera %d: %s %s", int(p_Id), qPrintable(modStreamTypes::StreamTypeName(stream_.kind())),
                    mrv::platform::redact(stream.url.toStdString()).c_str());
             // Audio asked for by the record or the caller goes through the
             // command, also while its key is disabled.
             if ((m_DBCam.Audio || p_ForceAudio) && AudioControl->isHidden())
                 runCommand(QStringLiteral("audio"));
         }
-        if (m_StreamKind != 0 && m_StreamKind != 7 && m_StreamKind != 8)
+        if (!stream_.selfContained())
             setEnabled(QStringLiteral("rec"), false);
         setWindowIcon(mrv::windows::IconTable::icon(QStringLiteral("camera-dome")));
         return 0;
@@ -553,20 +545,10 @@ void frmCamViewerb::paintEvent(QPaintEvent* event)
 
 QSize frmCamViewerb::PictureSize() const
 {
-    QString text = m_ImageSize;
+    QString text = stream_.size();
     if (text.isEmpty() && m_Cam)
         text = m_Cam->GetResWnd(Resolution, tvStandard());
-    const int x = text.indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
-    if (x < 0)
-        return {};
-    bool okW = false, okH = false;
-    int w = text.left(x).trimmed().toInt(&okW);
-    int h = text.mid(x + 1).trimmed().toInt(&okH);
-    if (!okW || !okH || w <= 0 || h <= 0)
-        return {};
-    if (m_DBCam.Flags & 1)
-        std::swap(w, h);
-    return QSize(w, h);
+    return ViewerStreamState::SizeOf(text, m_DBCam.Flags & 1);
 }
 
 QSize frmCamViewerb::PictureArea() const { return CIMG->size(); }
@@ -776,9 +758,9 @@ void frmCamViewerb::Unloaded()
     ClosePopups();
     if (holdsJoystick_)
         ReleaseJoystick(true);
-    if (m_ImageLogged)
+    if (stream_.pictureLogged())
         logCamera(5076);
-    m_ImageLogged = false;
+    stream_.connectionEnded();
 }
 
 } // namespace mrv::client

@@ -12,6 +12,7 @@
 // and holds in the m_* members below; they reach the camera through m_Cam,
 // m_CamQuery and m_JoyCamQuery.
 #include "liveviewer/ViewerAudioBar.h"
+#include "liveviewer/ViewerStreamState.h"
 #include "mrvwindows/ShellWindow.h"
 
 #include "camera/C_DBCam.h"
@@ -161,8 +162,8 @@ public:
     // camera shown (0: no pad).
     const QString& brandKey() const { return brandKey_; }
     std::int32_t ptzMode() const { return ptzMode_; }
-    std::uint8_t streamKind() const { return m_StreamKind; }
-    std::uint8_t coder() const { return m_Coder; }
+    std::uint8_t streamKind() const { return stream_.kind(); }
+    std::uint8_t coder() const { return stream_.coder(); }
     const ViewerTexts& texts() const { return texts_; }
     // The user (the program's logged-in user unless set) holds `bits` on the
     // camera shown; "root" holds every right.
@@ -248,13 +249,13 @@ public:
     void ImageProcUnload();
 
     // State read by the toolbar's actions and the tests.
-    std::int32_t imagesShown() const { return imagesShown_; }
-    const QString& imageSize() const { return m_ImageSize; }
+    std::int32_t imagesShown() const { return stream_.picturesShown(); }
+    const QString& imageSize() const { return stream_.size(); }
     // Width and height of the received picture (empty before its size came).
-    const QStringList& imageSizeParts() const { return m_ImageSizeParts; }
-    bool waitingForImage() const { return m_WaitImage; }
-    bool headerDone() const { return m_HeaderDone; }
-    bool iFrameCheckPending() const { return m_IFrameCheck; }
+    const QStringList& imageSizeParts() const { return stream_.sizeParts(); }
+    bool waitingForImage() const { return stream_.waitingForPicture(); }
+    bool headerDone() const { return stream_.headerDone(); }
+    bool iFrameCheckPending() const { return stream_.keyFrameCheckPending(); }
     float dewarpFactor() const { return m_DewarpFactor; }
     std::int32_t watermarkKey() const { return m_WatermarkKey; }
     bool m_Recording = false, m_RecPaused = false;
@@ -320,7 +321,6 @@ private:
     void OLEDragOver(mrv::camctrl::CDataObj* data, int* effect);
     void OLEDragDrop(mrv::camctrl::CDataObj* data, int* effect);
     void CamQueryStateChange(short state);
-    void CaptureCodecHeader();
     void RefreshZoomWindow();
     // The commands (ViewerCommands.cpp). ButtonClick runs a key whose check
     // state the click already changed.
@@ -359,8 +359,7 @@ private:
     QString brandKey_;
     QString userName_;
     std::int32_t ptzMode_ = 0;
-    std::uint8_t m_StreamKind = 0, m_Coder = 0;
-    bool m_HeaderDone = false, m_IFrameCheck = false, m_WaitImage = true, m_ImageLogged = false;
+    ViewerStreamState stream_;
     bool m_PresetsLoaded = false;
     float m_DewarpFactor = 0;
     DewarpParams m_Dewarp;
@@ -369,11 +368,7 @@ private:
     bool m_ZoomDecoding = false;
     QPointer<QProcess> m_Rollback;
     std::int32_t m_WatermarkKey = 0;
-    QString m_ImageSize;
-    QStringList m_ImageSizeParts;
-    QByteArray codecHeader_;
     bool restricted_ = false, liveAllowed_ = false, shown_ = false, unloaded_ = false, closingReported_ = false;
-    std::int32_t imagesShown_ = 0;
 
     mrv::camctrl::CMorvaneCamCtrl* CIMG = nullptr;
     QPushButton* Cmd = nullptr;
