@@ -230,6 +230,26 @@ TEST(CamCtrlPushed, PicturesTheHostDecodedRunTheFramePath)
     EXPECT_EQ(ctl.ShowPicture(nullptr, pitch, colour, width, height), -1);
 }
 
+// A picture of an odd height, whose chroma planes have a line more than half
+// its lines, is decoded, shown and read out whole.
+TEST(CamCtrlPushed, APictureOfOddHeightIsReadOutWhole)
+{
+    app();
+    CMorvaneCamCtrl ctl;
+    ctl.resize(160, 121);
+    ctl.show();
+    ASSERT_EQ(ctl.InitializeDecoder(jpeg(QColor(220, 30, 30), 160, 121), 0), 0);
+    const Picture p = readOut(ctl);
+    ASSERT_EQ(p.width, 160);
+    ASSERT_EQ(p.height, 121);
+    for (int y : {0, 1, 60, 119, 120}) {
+        SCOPED_TRACE(y);
+        EXPECT_LT(p.at(80, y)[0], 90) << "blue";
+        EXPECT_LT(p.at(80, y)[1], 90) << "green";
+        EXPECT_GT(p.at(80, y)[2], 170) << "red";
+    }
+}
+
 // The analytics of a picture the host decoded reach the host before the
 // call that shows it returns, as those of a frame it pushes do.
 TEST(CamCtrlPushed, AnalyticsOfShownPicturesReachTheHostAtOnce)

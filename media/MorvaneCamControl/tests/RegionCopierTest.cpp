@@ -78,6 +78,8 @@ TEST(RegionCopier, EachColourCodeGivesItsPixelsAtTheBuffersPitch)
         {"grey", pes::kColourGray, 64, 40, 8, {0x55, 0x55, 0x55}, 0},
         {"YUY2", pes::kColourYUY2, 64, 40, 16, {0, 0, 255}, 24},
         {"YV12", pes::kColourYV12, 64, 40, 16, {0, 0, 255}, 24},
+        // Chroma planes of (height + 1) / 2 lines each, as the decoder writes.
+        {"YV12, odd height", pes::kColourYV12, 64, 41, 0, {0, 0, 255}, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,17 +22,6 @@ AVPixelFormat pixelFormat(int colour)
     }
 }
 
-int pitchFor(int colour, int width)
-{
-    switch (colour) {
-    case 0: case 1: return 3 * width;
-    case 2: case 3: return 4 * width;
-    case 4: return 2 * width;
-    case 5: case 6: return width;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 OrwennaSoftware::OrwennaSoftware(const int* formats, unsigned accepted, int scaling, bool show)
@@ -61,10 +50,11 @@ int OrwennaSoftware::Initialize(const FrameHeader* header, unsigned long)
     colour_ = colour;
     width_ = w;
     height_ = h;
-    pitch_ = pitchFor(colour, w);
-    const std::size_t size = colour == 5 ? static_cast<std::size_t>(w) * h * 3 / 2
-                                         : static_cast<std::size_t>(pitch_) * h;
-    buffer_.assign(size, 0);
+    // The decoder's own geometry, which it writes the picture in: lines of
+    // whole pixel pairs for YUV, and YV12's chroma planes (height + 1) / 2
+    // lines each, so that a picture of an odd size fits.
+    pitch_ = mrv::pesgrove::DefaultPitch(colour, w);
+    buffer_.assign(mrv::pesgrove::ImageSize(colour, pitch_, h), 0);
     sws_freeContext(static_cast<SwsContext*>(sws_));
     sws_ = nullptr;
     return 0;
@@ -94,10 +84,11 @@ int OrwennaSoftware::UpdateView()
     int strides[4] = {pitch_, 0, 0, 0};
     if (colour_ == 5) {
         // YV12: V then U after the luma plane.
-        const std::size_t luma = static_cast<std::size_t>(width_) * height_;
+        const std::size_t luma = static_cast<std::size_t>(pitch_) * height_;
+        const std::size_t chroma = static_cast<std::size_t>(pitch_ / 2) * ((height_ + 1) / 2);
         planes[2] = buffer_.data() + luma;
-        planes[1] = buffer_.data() + luma + luma / 4;
-        strides[1] = strides[2] = width_ / 2;
+        planes[1] = buffer_.data() + luma + chroma;
+        strides[1] = strides[2] = pitch_ / 2;
     }
     return draw(planes, strides);
 }

@@ -109,6 +109,53 @@ TEST(OrwennaTest, BufferGeometry)
     EXPECT_EQ(static_cast<OrwennaSoftware&>(*d).BufferSize(), 1280u * 720 * 3 / 2);
 }
 
+// A picture of an odd size gets the buffer the decoder writes it into: its
+// lines at the decoder's pitch and, for YV12, chroma planes of (height + 1)
+// / 2 lines each, drawn in the right colours down to its last line.
+TEST(OrwennaTest, APictureOfOddSizeHasTheBufferTheDecoderWrites)
+{
+    namespace pes = mrv::pesgrove;
+    const struct {
+        int colour, width, height;
+    } cases[] = {{5, 64, 41}, {5, 65, 40}, {5, 65, 41}, {4, 65, 41}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.colour) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        FakeWindow window;
+        window.width = c.width;
+        window.height = c.height;
+        Renderer r(CreateRender(4, &window));
+        const FrameHeader h = header(c.width, c.height, c.colour);
+        ASSERT_EQ(r->Initialize(&h, 0), 0);
+        const int pitch = r->GetPitch();
+        ASSERT_GE(pitch, pes::DefaultPitch(c.colour, c.width));
+        const std::size_t size = pes::ImageSize(c.colour, pitch, c.height);
+        ASSERT_GE(static_cast<OrwennaSoftware&>(*r).BufferSize(), size);
+        auto* p = static_cast<std::uint8_t*>(r->GetPTR());
+        ASSERT_NE(p, nullptr);
+        // Pure red in limited-range BT.601: Y 81, U 90, V 240.
+        if (c.colour == 5) {
+            const std::size_t luma = static_cast<std::size_t>(pitch) * c.height;
+            const std::size_t chroma = static_cast<std::size_t>(pitch / 2) * ((c.height + 1) / 2);
+            std::memset(p, 81, luma);
+            std::memset(p + luma, 240, chroma);
+            std::memset(p + luma + chroma, 90, chroma);
+        } else {
+            for (std::size_t i = 0; i + 4 <= size; i += 4)
+                std::memcpy(p + i, "\x51\x5A\x51\xF0", 4);
+        }
+        r->ReleasePTR();
+        ASSERT_EQ(r->UpdateView(), 0);
+        ASSERT_EQ(window.shownW, c.width);
+        for (int y : {0, c.height / 2, c.height - 1})
+            for (int x : {0, c.width / 2, c.width - 2}) {
+                const std::uint8_t* px = window.image.data() + (static_cast<std::size_t>(y) * c.width + x) * 4;
+                EXPECT_LT(px[0], 40) << x << "," << y; // B
+                EXPECT_LT(px[1], 40) << x << "," << y; // G
+                EXPECT_GT(px[2], 210) << x << "," << y; // R
+            }
+    }
+}
+
 // A YV12 picture (its V plane before its U plane) drawn into a window of
 // another size comes out scaled and in the right colours.
 TEST(OrwennaTest, DrawsScaledIntoTheWindow)

@@ -71,10 +71,10 @@ bool YuvToBgr24(const void* picture, int colour, int width, int height, int pitc
     if (colour == kColourYUY2) {
         src = AV_PIX_FMT_YUYV422;
     } else if (colour == kColourYV12) {
-        // Y, then V and U at half pitch and height.
+        // Y, then V and U at half pitch, (height + 1) / 2 lines each.
         src = AV_PIX_FMT_YUV420P;
         const std::uint8_t* v = in + static_cast<std::size_t>(pitch) * height;
-        planes[1] = v + static_cast<std::size_t>(pitch / 2) * (height / 2);
+        planes[1] = v + static_cast<std::size_t>(pitch / 2) * ((height + 1) / 2);
         planes[2] = v;
         strides[1] = strides[2] = pitch / 2;
     } else {
