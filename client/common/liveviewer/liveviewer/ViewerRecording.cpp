@@ -1,5 +1,6 @@
-// The live viewer's recording keys, its snapshots and the blinking status
-// message over the picture; the recording itself is the ViewerRecorder's.
+// The live viewer's recording keys and its snapshots; the recording itself
+// is the ViewerRecorder's, the message over the picture the
+// ViewerStatusMessage's.
 #include "liveviewer/frmCamViewerb.h"
 
 #include "liveviewer/ViewerRecorder.h"
@@ -20,13 +21,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QPainter>
-#include <QPainterPath>
-#include <QTimer>
 
 
 Q_DECLARE_LOGGING_CATEGORY(lcViewer)
@@ -75,7 +71,6 @@ void frmCamViewerb::setUpRecording()
         if (m_SnapshotPending)
             TakeSnapshot();
     });
-    connect(TmRecDraw, &QTimer::timeout, this, [this] { TmRecDraw_Timer(); });
     connect(txtText, &QLineEdit::returnPressed, this, [this] { SaveEventText(); });
 }
 
@@ -122,9 +117,7 @@ std::int16_t frmCamViewerb::StopRecording()
     recorder_->Stop(m_Recording ? m_DBConn : nullptr, m_DBCam.DbCamId);
     m_Recording = false;
     m_RecPaused = false;
-    TmRecDraw->stop();
-    snapshotTicks_ = -1;
-    PicMsg->hide();
+    status_->stop();
     return 0;
 }
 
@@ -135,10 +128,7 @@ void frmCamViewerb::RecCommand()
 {
     if (StartRecording() == -1)
         return;
-    statusMode_ = kStatusRec;
-    snapshotTicks_ = -1;
-    DrawStatusMessage();
-    TmRecDraw->start();
+    status_->recordingStarted();
     setEnabled(QStringLiteral("rec"), false);
     setEnabled(QStringLiteral("pause"), true);
     setEnabled(QStringLiteral("stop"), true);
@@ -148,31 +138,17 @@ void frmCamViewerb::RecCommand()
 void frmCamViewerb::PauseCommand()
 {
     recorder_->resyncOnNextFrame();
-    if (snapshotTicks_ >= 0) {
-        // The snapshot's message stays; the recording's resumes afterwards
-        // in the state chosen now.
-        m_RecPaused = !m_RecPaused;
-        savedMode_ = m_RecPaused ? kStatusPause : kStatusRec;
-    } else if (statusMode_ == kStatusRec) {
-        m_RecPaused = true;
-        statusMode_ = kStatusPause;
-    } else {
-        m_RecPaused = false;
-        statusMode_ = kStatusRec;
-    }
+    m_RecPaused = status_->pausePressed(m_RecPaused);
     recorder_->setPaused(m_RecPaused);
-    DrawStatusMessage();
     logCamera(5085, GetTextOrEnglish(590) + QLatin1Char(' ') + GetTextOrEnglish(216));
 }
 
 void frmCamViewerb::StopCommand()
 {
     StopRecording();
-    TmRecDraw->stop();
     setEnabled(QStringLiteral("rec"), true);
     setEnabled(QStringLiteral("pause"), false);
     setEnabled(QStringLiteral("stop"), false);
-    PicMsg->hide();
     logCamera(5084, GetTextOrEnglish(590) + QLatin1Char(' ') + GetTextOrEnglish(216));
 }
 
@@ -188,9 +164,7 @@ void frmCamViewerb::RecordingTooLarge()
     // Closed as "stop" closes it; the message stays, steadily, until the
     // next recording, so that an operator who looks later still sees it.
     StopCommand();
-    statusMode_ = kStatusRecTooLarge;
-    DrawStatusMessage();
-    PicMsg->show();
+    status_->showSteady(kStatusRecTooLarge);
 }
 
 // ---------------------------------------------------------------------------
@@ -239,74 +213,14 @@ void frmCamViewerb::TakeSnapshot()
                                     jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp")),
                 bytes, &error);
     }
-    // The message of the snapshot covers the recording's for four seconds.
-    if (snapshotTicks_ < 0) {
-        savedMode_ = statusMode_;
-        savedBlink_ = TmRecDraw->isActive();
-    }
+    status_->snapshotTaking();
     if (path.isEmpty()) {
         mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(), error, QMessageBox::Ok);
-        statusMode_ = kStatusSnapshotError;
     } else {
         lastSnapshot_ = path;
-        statusMode_ = kStatusSnapshotOk;
         logCamera(5090, QStringLiteral("Snapshot\t") + GetTextOrEnglish(224) + QLatin1Char('\t') + path);
     }
-    DrawStatusMessage();
-    snapshotTicks_ = 0;
-    TmRecDraw->start();
-}
-
-// ---------------------------------------------------------------------------
-// The status message.
-
-bool frmCamViewerb::statusShown() const { return !PicMsg->isHidden(); }
-
-void frmCamViewerb::DrawStatusMessage()
-{
-    static const char* const kTexts[] = {"REC", "PAUSE", "SNAPSHOT OK", "SNAPSHOT ERROR", "REC TOO LARGE"};
-    const QString text = QString::fromLatin1(kTexts[std::min<int>(statusMode_, kStatusRecTooLarge)]);
-    const QColor colour = (statusMode_ == kStatusPause || statusMode_ == kStatusSnapshotOk) ? QColor(0, 128, 0)
-                                                                                             : QColor(224, 3, 3);
-    QFont font(QStringLiteral("SF Digital Readout"));
-    font.setBold(true);
-    font.setPixelSize(std::max(8, static_cast<int>(0.09 * CIMG->height())));
-    const QFontMetrics metrics(font);
-    const QSize box(std::max(1, metrics.horizontalAdvance(text)), std::max(1, metrics.height()));
-    // The letters alone show, in the message's colour, over the picture.
-    QPixmap picture(box);
-    picture.fill(Qt::transparent);
-    {
-        QPainter p(&picture);
-        QPainterPath path;
-        path.addText(0, metrics.ascent(), font, text);
-        p.fillPath(path, colour);
-    }
-    PicMsg->setPixmap(picture);
-    PicMsg->setMask(picture.mask());
-    PicMsg->setToolTip(text);
-    const bool line = !LblSen->isHidden() || !txtText->isHidden();
-    const int top = height() - box.height() - 2 - (AudioControl->isHidden() ? 0 : AudioControl->height()) -
-                    (line ? LblSen->height() : 0);
-    PicMsg->setGeometry(2, top, box.width(), box.height());
-    PicMsg->raise();
-}
-
-void frmCamViewerb::TmRecDraw_Timer()
-{
-    PicMsg->setVisible(PicMsg->isHidden());
-    if (snapshotTicks_ < 0)
-        return;
-    if (++snapshotTicks_ < 8)
-        return;
-    snapshotTicks_ = -1;
-    PicMsg->hide();
-    statusMode_ = savedMode_;
-    if (savedBlink_ && m_Recording)
-        TmRecDraw->start();
-    else
-        TmRecDraw->stop();
-    DrawStatusMessage();
+    status_->snapshotTaken(!path.isEmpty());
 }
 
 } // namespace mrv::client

@@ -143,8 +143,15 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
     picJoy_->setMask(QRegion(0, 0, 16, 16, QRegion::Ellipse));
     picJoy_->hide();
 
-    PicMsg = new QLabel(this);
-    PicMsg->hide();
+    status_ = new ViewerStatusMessage(
+        *this,
+        [this] {
+            const bool line = !LblSen->isHidden() || !txtText->isHidden();
+            return ViewerStatusMessage::Place{CIMG->height(),
+                                              height() - (AudioControl->isHidden() ? 0 : AudioControl->height()) -
+                                                  (line ? LblSen->height() : 0)};
+        },
+        [this] { return m_Recording; });
     LblSen = new QLabel(this);
     LblSen->setFixedHeight(kTextHeight);
     LblSen->setAutoFillBackground(true);
@@ -176,8 +183,6 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
             openAlarmViewer(AlarmIndex);
     });
 
-    TmRecDraw = new QTimer(this);
-    TmRecDraw->setInterval(500);
     tmptzctrl = new QTimer(this);
     tmptzctrl->setInterval(5000);
     connect(tmptzctrl, &QTimer::timeout, this, [this] { PtzControlTick(); });
@@ -510,8 +515,9 @@ void frmCamViewerb::Form_Resize()
         }
     }
     picJoy_->move(0, h - picJoy_->height() - 2);
-    PicMsg->adjustSize();
-    PicMsg->move(2, (bottomLine ? LblSen->y() : h) - PicMsg->height());
+    QLabel* message = status_->label();
+    message->adjustSize();
+    message->move(2, (bottomLine ? LblSen->y() : h) - message->height());
     LblSen->setGeometry(0, h - LblSen->height(), w, LblSen->height());
     txtText->setGeometry(0, h - kTextHeight, std::max(0, w - 38), kTextHeight);
     imgTextOK->move(w - 38, txtText->y());
@@ -522,7 +528,7 @@ void frmCamViewerb::Form_Resize()
     imgCloseAlarm->move(w - imgCloseAlarm->width() - (FullScreen() ? imgCloseFS->width() : 0), 0);
     imgCloseAlarm->setVisible(AlarmCamViewer);
     for (QWidget* on : {static_cast<QWidget*>(picToolbar), static_cast<QWidget*>(picJoy_),
-                        static_cast<QWidget*>(PicMsg), static_cast<QWidget*>(imgCloseFS),
+                        static_cast<QWidget*>(message), static_cast<QWidget*>(imgCloseFS),
                         static_cast<QWidget*>(imgCloseAlarm)})
         on->raise();
     if (m_CPTZMode == QLatin1String("1") && m_MotionPadB && m_MotionPadB->parentWidget() == this)

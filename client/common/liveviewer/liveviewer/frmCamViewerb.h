@@ -12,6 +12,7 @@
 // and holds in the m_* members below; they reach the camera through m_Cam,
 // m_CamQuery and m_JoyCamQuery.
 #include "liveviewer/ViewerAudioBar.h"
+#include "liveviewer/ViewerStatusMessage.h"
 #include "liveviewer/ViewerStreamState.h"
 #include "mrvwindows/ShellWindow.h"
 
@@ -377,14 +378,12 @@ private:
     QToolBar* tlbex = nullptr;
     ViewerAudioBar* AudioControl = nullptr;
     QLabel* picJoy_ = nullptr;
-    QLabel* PicMsg = nullptr;
     QLabel* LblSen = nullptr;
     QLineEdit* txtText = nullptr;
     QToolButton* imgTextOK = nullptr;
     QToolButton* imgTextCancel = nullptr;
     QToolButton* imgCloseFS = nullptr;
     QToolButton* imgCloseAlarm = nullptr;
-    QTimer* TmRecDraw = nullptr;
     QTimer* tmptzctrl = nullptr;
     mrv::controls::MRVJoystickControl* joystick_ = nullptr;
     bool holdsJoystick_ = false;
@@ -395,19 +394,15 @@ private:
     ViewerPtz* ptz_ = nullptr;
 
     // ------------------------------------------------------------------
-    // The recording keys, snapshots and the status message (ViewerRecording.cpp;
-    // the recording itself is the ViewerRecorder's), operator event texts
+    // The recording keys and snapshots (ViewerRecording.cpp; the recording
+    // itself is the ViewerRecorder's, the status message the
+    // ViewerStatusMessage's), operator event texts
     // (ViewerEventText.cpp),
     // the alarm texts of the bottom line (the picture's own in ViewerOverlays).
 public:
     // What the recording keys read and the tests check.
-    enum StatusMode : std::uint8_t {
-        kStatusRec,
-        kStatusPause,
-        kStatusSnapshotOk,
-        kStatusSnapshotError,
-        kStatusRecTooLarge
-    };
+    using StatusMode = ViewerStatusMessage::Mode;
+    using enum ViewerStatusMessage::Mode;
     // The most frame bytes one local recording holds (0: no limit). The
     // frame that would pass it is not written: the recording is closed as
     // "stop" closes it and "REC TOO LARGE" stays shown until the next one.
@@ -429,9 +424,9 @@ public:
     void PauseCommand();
     void StopCommand();
     void SnapshotCommand();
-    std::uint8_t statusMode() const { return statusMode_; }
-    bool statusShown() const;
-    void DrawStatusMessage();
+    std::uint8_t statusMode() const { return status_->mode(); }
+    bool statusShown() const { return status_->shown(); }
+    void DrawStatusMessage() { status_->draw(); }
     std::int32_t recordingId() const;
     // The recording's files without extension (folder and base name).
     QString recordingFile() const;
@@ -461,14 +456,12 @@ public:
 private:
     void setUpRecording();
     void TakeSnapshot();
-    void TmRecDraw_Timer();
     // The frame tap found the recording at its size limit.
     void RecordingTooLarge();
     std::unique_ptr<ViewerRecorder> recorder_;
     ViewerOverlays* overlays_ = nullptr;
-    std::uint8_t statusMode_ = kStatusRec, savedMode_ = kStatusRec;
-    bool savedBlink_ = false, snapshotFilter_ = false;
-    int snapshotTicks_ = -1;
+    ViewerStatusMessage* status_ = nullptr;
+    bool snapshotFilter_ = false;
     QString lastSnapshot_, eventTextError_, storedEventText_;
 };
 
