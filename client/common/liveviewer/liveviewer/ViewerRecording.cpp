@@ -3,6 +3,7 @@
 // ViewerStatusMessage's.
 #include "liveviewer/frmCamViewerb.h"
 
+#include "liveviewer/ViewerEventTextStore.h"
 #include "liveviewer/ViewerRecorder.h"
 #include "liveviewer/ViewerRecordingFiles.h"
 
@@ -65,6 +66,8 @@ void frmCamViewerb::setUpRecording()
 {
     recorder_ = std::make_unique<ViewerRecorder>(
         *this, *CIMG, [this] { RecordingTooLarge(); }, [this](const QByteArray& data) { OnTextEvent(data); });
+    eventTexts_ = std::make_unique<ViewerEventTextStore>(
+        [this](const QByteArray& message) { return recorder_->sendTextEvent(message); });
     // After the window's own handling of the picture: a snapshot waits for
     // the next picture.
     connect(CIMG, &mrv::camctrl::CMorvaneCamCtrl::OnNewImage, this, [this] {

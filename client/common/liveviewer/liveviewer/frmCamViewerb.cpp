@@ -1,6 +1,7 @@
 #include "liveviewer/frmCamViewerb.h"
 
 #include "liveviewer/PtzCommands.h"
+#include "liveviewer/ViewerEventTextStore.h"
 #include "liveviewer/ViewerOverlays.h"
 #include "liveviewer/ViewerRecorder.h"
 #include "liveviewer/ViewerRights.h"

@@ -56,6 +56,7 @@ class C_Cam;
 
 namespace mrv::client {
 
+class ViewerEventTextStore;
 class ViewerOverlays;
 class ViewerPtz;
 class ViewerRecorder;
@@ -397,7 +398,7 @@ private:
     // The recording keys and snapshots (ViewerRecording.cpp; the recording
     // itself is the ViewerRecorder's, the status message the
     // ViewerStatusMessage's), operator event texts
-    // (ViewerEventText.cpp),
+    // (ViewerEventText.cpp; where they go is the ViewerEventTextStore's),
     // the alarm texts of the bottom line (the picture's own in ViewerOverlays).
 public:
     // What the recording keys read and the tests check.
@@ -441,7 +442,7 @@ public:
     // stays open with the reason when that fails.
     void SaveEventText();
     void HideEventText();
-    QString eventTextError() const { return eventTextError_; }
+    QString eventTextError() const;
     // A text-event message (type 10) from the broadcast channel.
     void OnTextEvent(const QByteArray& message);
     // Text-event messages handled (taken or not).
@@ -459,10 +460,11 @@ private:
     // The frame tap found the recording at its size limit.
     void RecordingTooLarge();
     std::unique_ptr<ViewerRecorder> recorder_;
+    std::unique_ptr<ViewerEventTextStore> eventTexts_;
     ViewerOverlays* overlays_ = nullptr;
     ViewerStatusMessage* status_ = nullptr;
     bool snapshotFilter_ = false;
-    QString lastSnapshot_, eventTextError_, storedEventText_;
+    QString lastSnapshot_;
 };
 
 } // namespace mrv::client
