@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace mrv::platform {
 namespace {
@@ -119,20 +118,6 @@ ConnectionAdmission::victim(const std::string& source, Clock::time_point now, co
 ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::string& source, Clock::time_point now,
                                                           const std::vector<Id>& behind)
 {
-    // Each connection behind with its place in `behind`, sorted by id: a
-    // listener of a thousand connections names hundreds behind.
-    std::vector<std::pair<Id, std::size_t>> lagging;
-    lagging.reserve(behind.size());
-    for (std::size_t i = 0; i < behind.size(); ++i)
-        lagging.emplace_back(behind[i], i);
-    std::sort(lagging.begin(), lagging.end());
-    // Its place in `behind`, or none.
-    const auto rankOf = [&lagging](Id other) -> std::optional<std::size_t> {
-        const auto it = std::lower_bound(lagging.begin(), lagging.end(), std::pair<Id, std::size_t>{other, 0});
-        if (it == lagging.end() || it->first != other)
-            return std::nullopt;
-        return it->second;
-    };
     std::lock_guard lock(mutex_);
     pruneSources();
     // The connections to close are chosen first and closed only once the
@@ -171,30 +156,34 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
         // newcomer's gives up its oldest authenticated connection.
         if (!limits_.shareAuthenticated || waitingAll >= unauthenticatedRoom)
             return refuse();
-        std::map<std::string_view, int> authenticatedOf;
-        for (const auto& [other, e] : entries_)
-            if (e.authenticated && e.source != source && !among(gone, other))
-                ++authenticatedOf[e.source];
+        // The authenticated connections an address other than the
+        // newcomer's holds once `gone` is closed; counted from the addresses'
+        // tallies, as a flood of a thousand addresses asks this at every
+        // newcomer.
+        const auto authenticatedOf = [&](const std::string& name) {
+            const auto s = sources_.find(name);
+            int held = s == sources_.end() ? 0 : s->second.authenticated;
+            for (const Id g : gone)
+                if (const auto e = entries_.find(g); e->second.authenticated && e->second.source == name)
+                    --held;
+            return held;
+        };
         // A connection that is behind goes before any that keeps up: that of
         // the address holding most, the first named among alike. A flood of
         // slow readers, from however many addresses, churns among itself,
         // not through the clients that take their streams.
-        if (!lagging.empty()) {
+        if (!behind.empty()) {
             auto late = entries_.cend();
             int lateHeld = 0;
-            std::size_t lateRank = 0;
-            for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
-                if (!it->second.authenticated || among(gone, it->first))
+            for (const Id named : behind) {
+                const auto it = entries_.find(named);
+                if (it == entries_.cend() || !it->second.authenticated || among(gone, it->first))
                     continue;
-                const auto rank = rankOf(it->first);
-                if (!rank)
-                    continue;
-                const auto held = authenticatedOf.find(it->second.source);
-                const int h = held == authenticatedOf.end() ? ownHeld : held->second;
-                if (late == entries_.cend() || h > lateHeld || (h == lateHeld && *rank < lateRank)) {
+                const int h = it->second.source == source ? ownHeld : authenticatedOf(it->second.source);
+                // In the order named: among alike, the first stays chosen.
+                if (late == entries_.cend() || h > lateHeld) {
                     late = it;
                     lateHeld = h;
-                    lateRank = *rank;
                 }
             }
             if (late != entries_.cend()) {
@@ -202,10 +191,18 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
                 continue;
             }
         }
-        const auto widest = std::max_element(authenticatedOf.begin(), authenticatedOf.end(),
-                                             [](const auto& a, const auto& b) { return a.second < b.second; });
-        if (widest != authenticatedOf.end() && widest->second >= ownHeld + 2) {
-            choose(oldest(std::string(widest->first), true, gone));
+        auto widest = sources_.cend();
+        int widestHeld = 0;
+        for (auto it = sources_.cbegin(); it != sources_.cend(); ++it) {
+            if (it->first == source || it->second.authenticated <= widestHeld)
+                continue;
+            if (const int h = authenticatedOf(it->first); h > widestHeld) {
+                widest = it;
+                widestHeld = h;
+            }
+        }
+        if (widest != sources_.cend() && widestHeld >= ownHeld + 2) {
+            choose(oldest(widest->first, true, gone));
             continue;
         }
         // Every address holds one at most: an address that holds none and

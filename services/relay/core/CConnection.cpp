@@ -6,6 +6,8 @@
 
 #include "mrv/net/RelayRequest.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -132,9 +134,30 @@ void CConnection::Notify(int code)
         callback_(callbackUser_, slot_, code);
 }
 
+void CConnection::HeadWhole()
+{
+    // The connection keeps its slot from now on. Told as soon as the head is
+    // seen whole, on the listener's thread mostly: until its own thread has
+    // started, a connection still counted as waiting for its head would be
+    // the first to go for the next newcomer.
+    Notify(3);
+}
+
+void CConnection::BecomeStreamClient(int code)
+{
+    // Set before the manager hears of it: whoever sees the client attached
+    // to its source sees it unproven.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    unprovenSince_ = std::max<std::chrono::steady_clock::rep>(1, now);
+    Notify(code);
+}
+
 int CConnection::Run()
 {
     if (RouteRequest() < 0) {
+        // Its place goes before its client sees the close: a client that
+        // sends its next request at once must not find it still taken.
+        Notify(4);
         {
             std::lock_guard<std::mutex> g(fdLock_);
             closeSocket(fd_);
@@ -174,6 +197,7 @@ int CConnection::TakeHead(char* buffer, std::size_t size)
                 if (head_.size() >= total) {
                     head_.resize(total);
                     headKind_ = 1;
+                    HeadWhole();
                     return 1;
                 }
                 room = total - head_.size();
@@ -181,6 +205,7 @@ int CConnection::TakeHead(char* buffer, std::size_t size)
         } else if (!head_.empty()) {
             if (head_.find("\r\n\r\n") != std::string::npos) {
                 headKind_ = 0;
+                HeadWhole();
                 return 1;
             }
             if (head_.size() >= 8191)
@@ -223,7 +248,6 @@ int CConnection::RouteRequest()
     if (kind < 0)
         return -1;
     const std::string head = std::move(head_);
-    Notify(3); // a whole head: the connection keeps its slot from now on
     if (kind == 1)
         return HandOverWebSocket(head.data(), head.size());
 
@@ -290,7 +314,7 @@ int CConnection::HandleDispatcher(std::string_view head)
     clientAudio_ = request->clientAudio;
     if (request->transport == 5)
         queueSize_ = 1;
-    Notify(0);
+    BecomeStreamClient(0);
     return 0;
 }
 
@@ -566,6 +590,15 @@ CConnection::SendState CConnection::Pump(std::chrono::steady_clock::time_point n
             const int sent = out_.Send(streamFd_, moved);
             if (sent < 0)
                 return SendState::kEnded;
+            if (moved > 0 && unprovenSince_.load() != 0) {
+                // Taken is what went to the socket less what still waits in
+                // it for the client.
+                streamSent_ += moved;
+                int queued = 0;
+                if (::ioctl(streamFd_, SIOCOUTQ, &queued) == 0
+                    && streamSent_ >= kSteadyBytes + static_cast<std::size_t>(std::max(queued, 0)))
+                    unprovenSince_ = 0;
+            }
             if (sent == 0) {
                 // The limit runs from the last time the client took a fair
                 // piece of what it is owed: one that takes a byte now and

@@ -26,7 +26,8 @@ namespace mrv::relay {
 class CConnection : public CGenericWorker {
 public:
     // (user value, slot, code): 0 new camera client, 1 finished, 2 new
-    // recording client, 3 its request head is in.
+    // recording client, 3 its request head is in, 4 its request is done
+    // (its place is free; 1 follows).
     using EventCallback = void (*)(void* user, short slot, int code);
     enum FrameWriter { kDefaultWriter, kLiveDateWriter, kIoWriter };
     static constexpr int kQueueSlots = 32;
@@ -83,6 +84,11 @@ public:
     // client that is behind, the longest first, goes when a newcomer needs
     // a slot.
     std::chrono::steady_clock::rep BehindSince() const { return behindSince_.load(); }
+    // Since when the connection has been a stream client that has not yet
+    // taken kSteadyBytes of its stream (the clock's count), 0 otherwise:
+    // until then it shows neither that it keeps up nor, while its socket
+    // still has room, that it is behind.
+    std::chrono::steady_clock::rep UnprovenSince() const { return unprovenSince_.load(); }
     int QueueState() const { return state_.load(); }
     bool ClientAudio() const { return clientAudio_.load(); }
     bool SourceAudio() const { return sourceAudio_.load(); }
@@ -156,6 +162,10 @@ private:
     void StartPart();
     int WriteSlot(QueueSlot& slot, FrameBuffer frame, int type, int timeValue, const char* text, int textLength);
     void Notify(int code);
+    void HeadWhole();
+    // A source is asked for the stream (manager event `code`); it is
+    // unproven from now on.
+    void BecomeStreamClient(int code);
     // The live records this connection made go with it.
     void ReleaseRecords();
     std::string IoStateJson(std::string_view state);
@@ -234,6 +244,8 @@ private:
     // blockedSince_ while blocked_ (its clock's count), else 0: read by the
     // listener's admission.
     std::atomic<std::chrono::steady_clock::rep> behindSince_{0};
+    std::atomic<std::chrono::steady_clock::rep> unprovenSince_{0};
+    std::size_t streamSent_ = 0; // what went to the socket while unproven
     // Its sender (-1 none) and its id there; a wake-up already queued.
     std::atomic<int> sender_{-1};
     std::atomic<std::uint64_t> senderId_{0};

@@ -221,20 +221,30 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
     // only for a newcomer of an address holding clearly fewer, those that
     // do not take their streams first.
     std::vector<platform::ConnectionAdmission::Id> live, behind;
-    std::vector<std::pair<std::chrono::steady_clock::rep, platform::ConnectionAdmission::Id>> lagging;
+    using Since = std::pair<std::chrono::steady_clock::rep, platform::ConnectionAdmission::Id>;
+    std::vector<Since> lagging, waiting;
     const auto now = std::chrono::steady_clock::now();
     for (short i = 0; i < ClientTable::kSlots; ++i)
         if (const CCMConn* entry = clients_.Get(i); entry && entry->conn) {
             live.push_back(entry->conn->Admission());
             if (const auto since = entry->conn->BehindSince())
                 lagging.emplace_back(since, entry->conn->Admission());
+            else if (const auto waited = entry->conn->UnprovenSince())
+                waiting.emplace_back(waited, entry->conn->Admission());
         }
     // The furthest behind first: a client that keeps up and stalled for a
     // moment goes after those that have taken nothing for long, and those
-    // that fill their sockets as an attack sets in go before it.
+    // that fill their sockets as an attack sets in go before it. Then the
+    // stream clients that have not yet taken a fair piece of their streams,
+    // the oldest first: until their sockets are full, slow readers from
+    // ever new addresses cannot be told from a client that came after them,
+    // and the flood's next newcomer must not take the place of that client
+    // for being the newest.
     std::sort(lagging.begin(), lagging.end());
-    for (const auto& l : lagging)
-        behind.push_back(l.second);
+    std::sort(waiting.begin(), waiting.end());
+    for (const auto* list : {&lagging, &waiting})
+        for (const auto& l : *list)
+            behind.push_back(l.second);
     admission_.retainOnly(live);
     const int most = std::min<int>(limits.clients, kClientConnections);
     admission_.setLimits({.connections = most,
@@ -281,10 +291,17 @@ void CConnectionManager::OnClientEvent(void* user, short slot, int code)
     case 0: self->Post(kMsgNewClient, slot); break;
     case 1: self->Post(kMsgClientDisconnected, slot); break;
     case 2: self->Post(kMsgNewRecClient, slot); break;
-    case 3: {
-        std::lock_guard<std::recursive_mutex> g(self->lock_);
-        if (CCMConn* entry = self->clients_.Get(slot); entry && entry->conn)
-            self->admission_.authenticated(entry->conn->Admission());
+    case 3:
+    case 4: {
+        // The admission has a lock of its own: the listener, which tells of
+        // most whole heads, does not wait here for the manager's turns. The
+        // entry lives as long as its connection, which is telling.
+        if (CCMConn* entry = self->clients_.Get(slot); entry && entry->conn) {
+            if (code == 3)
+                self->admission_.authenticated(entry->conn->Admission());
+            else
+                self->admission_.closed(entry->conn->Admission());
+        }
         break;
     }
     default: break;

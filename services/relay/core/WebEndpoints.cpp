@@ -289,7 +289,7 @@ int CConnection::HandleRecVideo(std::string_view head)
     recRequest_.startTime = fileTimeOfDigits(*start);
     recRequest_.mdGraph = static_cast<int>(items.number("mdgraph"));
     paced_ = recRequest_.bulkMode != 0;
-    Notify(2);
+    BecomeStreamClient(2);
     return 0;
 }
 

@@ -764,3 +764,79 @@ TEST(ThornvaleStream, ConnectionsWhoseHeadsAreNotWholeHoldNoThread)
     for (const int fd : partial)
         ::close(fd);
 }
+
+namespace {
+
+// A camera that takes the relay's connection and never answers: its
+// clients are stream clients that are sent nothing.
+int quietCamera(int& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof sa;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 16) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) != 0)
+        return -1;
+    port = ntohs(sa.sin_port);
+    return fd;
+}
+
+} // namespace
+
+TEST(ThornvaleStream, AClientComingWhileAFloodWaitsForItsSourceKeepsItsPlace)
+{
+    // Until a source delivers, slow readers cannot be told from a client
+    // that came after them. The newest stream client used to go for each
+    // newcomer of a new address, so that a client coming during a flood of
+    // slow readers from ever new addresses lost its place to the flood's
+    // next connection; those that have taken nothing yet go oldest first now.
+    int floodPort = 0, ownPort = 0;
+    const int flooded = quietCamera(floodPort), own = quietCamera(ownPort);
+    ASSERT_GE(flooded, 0);
+    ASSERT_GE(own, 0);
+    Thornvale relay;
+    const int port = relaytest::freePort();
+    ASSERT_TRUE(relay.start(port, 0, "[limits]\nclients=16\n"));
+    const std::string floodRequest = streamRequest("http://127.0.0.1:" + std::to_string(floodPort) + "/video.mjpg");
+    std::vector<int> flood;
+    for (int i = 1; i <= 15; ++i) {
+        flood.push_back(mrv::testpeers::dialFrom(("127.1.0." + std::to_string(i)).c_str(), port, 4096));
+        ASSERT_GE(flood.back(), 0);
+        mrv::testpeers::sendAll(flood.back(), floodRequest);
+    }
+    const auto floodWaits = [&] {
+        const std::string status = relaytest::request(port, "GET /getstatus.cgi HTTP/1.0\r\n\r\n");
+        return status.find("Clients: 15\r\n") != std::string::npos;
+    };
+    ASSERT_TRUE(relaytest::waitFor(floodWaits, 60000)) << "the flood's 15 clients wait for their camera";
+    // The client that comes last asks another camera: its camera's
+    // connection tells that the relay took it as a stream client.
+    const int keeper = mrv::testpeers::dialFrom("127.0.0.200", port);
+    ASSERT_GE(keeper, 0);
+    mrv::testpeers::sendAll(keeper, streamRequest("http://127.0.0.1:" + std::to_string(ownPort) + "/video.mjpg"));
+    ASSERT_TRUE(relaytest::waitReadableFor(own, 60000)) << "the relay asks the client's camera";
+    // The table is full: a newcomer of a new address takes a place.
+    const int newcomer = mrv::testpeers::dialFrom("127.2.0.1", port);
+    ASSERT_GE(newcomer, 0);
+    mrv::testpeers::sendAll(newcomer, "GET /getstatus.cgi HTTP/1.0\r\n\r\n");
+    std::string status;
+    relaytest::readUntil(newcomer, status, [](const std::string&) { return false; }, 60000);
+    ::close(newcomer);
+    EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << "the newcomer is served: " << status.substr(0, 200);
+    std::vector<pollfd> streams;
+    for (const int fd : flood)
+        streams.push_back({fd, POLLIN, 0});
+    streams.push_back({keeper, POLLIN, 0});
+    ASSERT_GT(::poll(streams.data(), streams.size(), 60000), 0) << "a stream client was closed for the newcomer";
+    EXPECT_EQ(streams.back().revents, 0) << "the client that came last keeps its place";
+    // The flood's own threads took their requests in an order of their own.
+    EXPECT_TRUE(std::any_of(streams.begin(), streams.end() - 1, [](const pollfd& p) { return p.revents != 0; }))
+        << "one of the flood's clients went";
+    for (const int fd : flood)
+        ::close(fd);
+    ::close(keeper);
+    ::close(flooded);
+    ::close(own);
+}
