@@ -258,8 +258,7 @@ void CMorvaneCamCtrl::Stop()
         drv::DeleteDrevanta(audioClient_);
         audioClient_ = nullptr;
     }
-    mpeg4Header_.clear();
-    h264Params_.clear();
+    streamConfig_.clear();
     // Every pipeline thread of this run has ended: what they posted is stale.
     ++session_;
     sample.unlock();

@@ -13,6 +13,7 @@
 #include "MorvaneCamControl/FilterSettings.h"
 #include "MorvaneCamControl/MetaDataQueue.h"
 #include "MorvaneCamControl/ReconnectBackoff.h"
+#include "MorvaneCamControl/StreamConfig.h"
 #include "MorvaneCamControl/Talkback.h"
 #include "mrv/orwenna/Orwenna.h"
 #include "mrv/pesgrove/FrameHeader.h"
@@ -407,8 +408,8 @@ private:
     // The last picture was shown from the decoder, which still holds it: the
     // renderer's buffer has it only after a read-out wrote it there.
     bool pictureKept_ = false;
-    std::vector<std::uint8_t> mpeg4Header_;
-    std::vector<std::uint8_t> h264Params_;
+    // Under sampleLock_.
+    StreamConfig streamConfig_;
     QString lastInfo_;
     QImage still_;
     mutable std::mutex shownLock_;

@@ -296,59 +296,13 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
 
 bool CMorvaneCamCtrl::firstFrame(const std::uint8_t* data, int length, int codec, int frameType)
 {
-    if (codec == 29) {
-        if (frameType == 0) {
-            static const std::uint8_t gop[] = {0, 0, 1, 0xB3};
-            const auto* end = data + length;
-            const auto* p = std::search(data, end, gop, gop + 4);
-            const std::size_t n = p != end ? static_cast<std::size_t>(p - data)
-                                           : static_cast<std::size_t>(std::max(0, length - 4));
-            mpeg4Header_.assign(data, data + n);
-        }
-        if (mpeg4Header_.empty())
-            return false;
-        if (setUpRenderer(mpeg4Header_.data(), static_cast<int>(mpeg4Header_.size())) != 0)
-            return false;
-        mpeg4Header_.clear();
-        return true;
-    }
-    if (codec == 31) {
-        if (h264Params_.empty()) {
-            if (frameType != 0)
-                return false;
-            static const std::uint8_t sc[] = {0, 0, 0, 1};
-            const auto* end = data + length;
-            const auto* first = std::search(data, end, sc, sc + 4);
-            if (first == end || first + 4 >= end || (first[4] & 0x1F) != 7)
-                return false;
-            const auto* p = first + 4;
-            for (;;) {
-                p = std::search(p, end, sc, sc + 4);
-                if (p == end || p + 4 >= end || (p[4] & 0x1F) != 8)
-                    break;
-                p += 4;
-            }
-            h264Params_.assign(first, p);
-        }
-        // The decoder learns the picture size from a whole picture, so the
-        // parameter sets go with the frame that follows them.
-        std::vector<std::uint8_t> config;
-        const bool carriesParams = length >= 5 && data[0] == 0 && data[1] == 0 && data[2] == 0 && data[3] == 1 &&
-                                   (data[4] & 0x1F) == 7;
-        bool picture = false;
-        for (int i = 0; i + 4 < length && !picture; ++i)
-            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
-                const int nal = data[i + 3] & 0x1F;
-                picture = nal >= 1 && nal <= 5;
-            }
-        if (!picture)
-            return false; // parameter sets alone: wait for the picture
-        if (!carriesParams)
-            config = h264Params_;
-        config.insert(config.end(), data, data + length);
-        return setUpRenderer(config.data(), static_cast<int>(config.size())) == 0;
-    }
-    return setUpRenderer(data, length) == 0;
+    StreamConfig::Bytes config;
+    if (!streamConfig_.next(codec, frameType, data, length, config))
+        return false;
+    if (setUpRenderer(config.data, config.length) != 0)
+        return false;
+    streamConfig_.taken(codec);
+    return true;
 }
 
 int CMorvaneCamCtrl::rendererType()
@@ -511,8 +465,6 @@ long CMorvaneCamCtrl::InitializeDecoder(const QVariant& config, long codec)
 {
     snapshot_ = false;
     rendererReady_ = false;
-    mpeg4Header_.clear();
-    h264Params_.clear();
     pushed_ = true;
     noDisplay_ = false;
     pushedCodec_ = static_cast<int>(codec);
@@ -524,6 +476,7 @@ long CMorvaneCamCtrl::InitializeDecoder(const QVariant& config, long codec)
     configPending_ = false;
     {
         std::lock_guard sample(sampleLock_);
+        streamConfig_.clear();
         if (decoder_)
             pes::DeleteDecoder(decoder_);
         decoder_ = newDecoder(pushedCodec_);
