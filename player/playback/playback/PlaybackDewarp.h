@@ -1,9 +1,9 @@
 #pragma once
 // The dewarp filter's settings of a playback window: the circle factor a
 // camera model names among its start-up items ("...#DEWARP=85#...", in
-// hundredths; 0.93 for a model without one), the settings block the filter
-// takes, and whether the window has handed it over (it does so once).
-#include <QByteArray>
+// hundredths; 0.93 for a model without one), and whether the window has
+// handed the settings over (it does so once). The settings block is
+// DewarpSettings', shared with the live viewer.
 #include <QString>
 
 #include <optional>
@@ -17,9 +17,6 @@ public:
     // The factor of the items ('#' between them); nothing when the text
     // after "DEWARP=" is no number.
     static std::optional<float> factorOf(const QString& startupItems);
-    // The block the dewarp filter takes: on, the first mode, a 45 degree
-    // field of view tilted 60 degrees, no pan, and the factor.
-    static QByteArray settingsBlock(float factor);
 
     bool isSet() const { return set_; }
     float factor() const { return factor_; }

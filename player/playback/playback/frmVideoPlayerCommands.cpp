@@ -13,6 +13,7 @@
 #include "playback/frmSlider.h"
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
+#include "imageproc/DewarpSettings.h"
 #include "imageproc/frmImageProcCV.h"
 #include "liveviewer/frmZoom.h"
 #include "mrvclient/PopupMenu.h"
@@ -423,7 +424,7 @@ void frmVideoPlayer::dewarpKey(bool down)
             ShowFrame(false);
             return;
         }
-        CImg->SetFilterProps(kDewarpFilter, QVariant(PlaybackDewarp::settingsBlock(*factor)));
+        CImg->SetFilterProps(kDewarpFilter, QVariant(DewarpSettings::firstView(*factor).block()));
         dewarp_.setHandedOver(*factor);
     }
     ShowFrame(false);

@@ -1,11 +1,7 @@
 // The dewarp settings of a playback window, without a window.
 #include "playback/PlaybackDewarp.h"
 
-#include <QDataStream>
-
 #include <gtest/gtest.h>
-
-#include <cstdint>
 
 using mrv::player::PlaybackDewarp;
 
@@ -33,26 +29,6 @@ TEST(PlaybackDewarp, TheFactorIsTheModelsDewarpItemInHundredths)
             EXPECT_FLOAT_EQ(*factor, *c.factor);
         }
     }
-}
-
-TEST(PlaybackDewarp, TheBlockCarriesTheViewAndTheFactor)
-{
-    const QByteArray block = PlaybackDewarp::settingsBlock(0.85F);
-    ASSERT_EQ(block.size(), 24);
-    // As the filter reads it: in the machine's order, 32-bit numbers.
-    QDataStream in(block);
-    in.setByteOrder(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QDataStream::LittleEndian : QDataStream::BigEndian);
-    in.setFloatingPointPrecision(QDataStream::SinglePrecision);
-    std::int32_t ints[2];
-    float floats[4];
-    in >> ints[0] >> ints[1] >> floats[0] >> floats[1] >> floats[2] >> floats[3];
-    ASSERT_EQ(in.status(), QDataStream::Ok);
-    EXPECT_EQ(ints[0], 1); // on
-    EXPECT_EQ(ints[1], 0);
-    EXPECT_FLOAT_EQ(floats[0], 45); // field of view
-    EXPECT_FLOAT_EQ(floats[1], 60); // tilt
-    EXPECT_FLOAT_EQ(floats[2], 0);  // pan
-    EXPECT_FLOAT_EQ(floats[3], 0.85F);
 }
 
 TEST(PlaybackDewarp, HandedOverOnceWithItsFactor)

@@ -39,10 +39,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <cstring>
-
-static_assert(sizeof(mrv::client::frmCamViewerb::DewarpParams) == 24, "the dewarp filter reads a 24-byte block");
-
 Q_DECLARE_LOGGING_CATEGORY(lcViewer)
 
 namespace mrv::client {
@@ -328,14 +324,8 @@ void frmCamViewerb::DewarpKey(bool down)
     CIMG->AddFilter(3);
     if (m_Dewarp.enabled != 0)
         return;
-    m_Dewarp.enabled = 1;
-    m_Dewarp.mode = 0;
-    m_Dewarp.fieldOfView = 45.0f;
-    m_Dewarp.tilt = 60.0f;
-    m_Dewarp.factor = m_DewarpFactor;
-    QByteArray block(sizeof m_Dewarp, '\0');
-    std::memcpy(block.data(), &m_Dewarp, sizeof m_Dewarp);
-    CIMG->SetFilterProps(3, block);
+    m_Dewarp = mrv::player::DewarpSettings::firstView(m_DewarpFactor);
+    CIMG->SetFilterProps(3, m_Dewarp.block());
 }
 
 void frmCamViewerb::ImageProcKey()

@@ -381,17 +381,12 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
         if (!model.HasIO())
             setEnabled(QStringLiteral("activations"), false);
         m_DewarpFactor = 0;
-        for (const QString& item : QString::fromStdString(model.InittabProgs()).split(QLatin1Char('#'))) {
-            const int at = item.indexOf(QLatin1String("DEWARP="));
-            if (at < 0)
-                continue;
-            bool ok = false;
-            const double value = item.mid(at + 7).trimmed().toDouble(&ok);
-            if (!ok)
+        const auto dewarp = mrv::player::DewarpSettings::factorOf(QString::fromStdString(model.InittabProgs()));
+        if (dewarp.named) {
+            if (!dewarp.factor)
                 return -1;
             setEnabled(QStringLiteral("dewarp"), true);
-            m_DewarpFactor = static_cast<float>(value / 100.0);
-            break;
+            m_DewarpFactor = *dewarp.factor;
         }
         setEnabled(QStringLiteral("rec"), model.HasMJPEG());
         setEnabled(QStringLiteral("imageproc"), m_DBCam.ImageProc);

@@ -11,6 +11,7 @@
 // window are windows of their own that the viewer opens from its toolbar
 // and holds in the m_* members below; they reach the camera through m_Cam,
 // m_CamQuery and m_JoyCamQuery.
+#include "imageproc/DewarpSettings.h"
 #include "liveviewer/ViewerAudioBar.h"
 #include "liveviewer/ViewerStatusMessage.h"
 #include "liveviewer/ViewerStreamState.h"
@@ -223,14 +224,7 @@ public:
     QProcess* rollbackProcess() const { return m_Rollback.data(); }
     // The dewarping filter's parameters: handed to the control once, at the
     // first "dewarp" of the viewer.
-    struct DewarpParams {
-        std::int32_t enabled = 0;
-        std::int32_t mode = 0;
-        float fieldOfView = 0;
-        float tilt = 0;
-        float pan = 0;
-        float factor = 0;
-    };
+    using DewarpParams = mrv::player::DewarpSettings;
     const DewarpParams& dewarpParams() const { return m_Dewarp; }
     // A connection profile chosen in the profile list (`entryText`: the text
     // of its entry); a position chosen in the preset list.
