@@ -3,7 +3,7 @@
 #include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/frmImageProc.h"
 #include "cameraprops/ConnectionPage.h"
-#include "cameraprops/frmsc.h"
+#include "cameraprops/SecurityPage.h"
 
 #include "mrvlang/TranslateForm.h"
 #include "mrvlogin/UserState.h"
@@ -49,7 +49,7 @@ CameraPropertiesWindow::CameraPropertiesWindow(QWidget* parent) : PropertyHost(p
     addPage(pageOrPlaceholder(Recordings, "frmgrabaciones"));
     addPage(pageOrPlaceholder(Positions, "frmpos"));
     addPage(pageOrPlaceholder(Activations, "FrmActvs"));
-    addPage(new frmsc);
+    addPage(new SecurityPage);
     addPage(pageOrPlaceholder(Alarms, "frmAlarmSystem"));
     addPage(new frmImageProc);
     addPage(pageOrPlaceholder(Privileges, "frmprivs"));

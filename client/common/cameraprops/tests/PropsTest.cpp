@@ -5,7 +5,7 @@
 #include "PropsHome.h"
 
 #include "cameraprops/CameraPropertiesWindow.h"
-#include "cameraprops/frmsc.h"
+#include "cameraprops/SecurityPage.h"
 
 #include "Quillon/C_Cam.h"
 
@@ -124,7 +124,7 @@ TEST(Props, RefusingPageIsShownEvenWithoutItsTab)
     window.setDBCam(record.get());
     window.show();
     ASSERT_FALSE(window.hasTab("security"));
-    auto* security = static_cast<mrv::client::frmsc*>(window.page(CameraPropertiesWindow::Security));
+    auto* security = static_cast<mrv::client::SecurityPage*>(window.page(CameraPropertiesWindow::Security));
     security->txt_pass->setFocus();
     QTest::keyClicks(security->txt_pass, QStringLiteral("abc"));
     security->txt_conf->setFocus();

@@ -4,7 +4,7 @@
 // message, and no entry of the user log carries the password.
 #include "PropsHome.h"
 
-#include "cameraprops/frmsc.h"
+#include "cameraprops/SecurityPage.h"
 
 #include "camera/C_DBIODevice.h"
 
@@ -12,7 +12,7 @@
 #include <QTest>
 
 using mrv::cameraprops::test::PropsHome;
-using mrv::client::frmsc;
+using mrv::client::SecurityPage;
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(SecurityPage, StoresOnlyWhatTheOperatorConfirmed)
         mrv::desktoptest::ScriptedBoxes boxes;
         home.camera(1, QStringLiteral("Gate"), QStringLiteral("AXIS"), QStringLiteral("211"), QStringLiteral("Secret12"));
         auto record = home.load(1);
-        frmsc page;
+        SecurityPage page;
         page.setDBCam(record.get());
         page.show();
         // The stored password is never put on screen.
@@ -78,7 +78,7 @@ TEST(SecurityPage, LogsTheChangeWithoutThePassword)
     PropsHome home;
     home.camera(1, QStringLiteral("Gate"));
     auto record = home.load(1);
-    frmsc page;
+    SecurityPage page;
     page.setDBCam(record.get());
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -105,7 +105,7 @@ TEST(SecurityPage, DeviceRecordIsEditedTheSameWay)
     mrv::brennix::C_DBIODevice device;
     device.Nm = QStringLiteral("Door");
     device.RS = QStringLiteral("Old");
-    frmsc page;
+    SecurityPage page;
     page.setDBDev(&device);
     page.show();
     EXPECT_EQ(page.RefreshData(), 0);

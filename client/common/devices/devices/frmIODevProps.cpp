@@ -7,7 +7,7 @@
 #include "camerapages/frmInputs.h"
 #include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/ConnectionPage.h"
-#include "cameraprops/frmsc.h"
+#include "cameraprops/SecurityPage.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/UserState.h"
 
@@ -31,7 +31,7 @@ frmIODevProps::frmIODevProps(mrv::brennix::C_DBConnection& connection, QWidget* 
     addPage(new ConnectionPage);
     addPage(new frmInputs);
     addPage(new ActivationsPage);
-    addPage(new frmsc);
+    addPage(new SecurityPage);
     addPage(new frmAlarmSystem);
     addPage(new PrivilegesPage(connection));
     struct TabRow {

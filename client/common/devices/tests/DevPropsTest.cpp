@@ -10,7 +10,7 @@
 #include "mrvprivs/frmprivs.h"
 
 #include "cameraprops/GeneralPropertyPage.h"
-#include "cameraprops/frmsc.h"
+#include "cameraprops/SecurityPage.h"
 
 #include "mrvlogin/UserState.h"
 
@@ -81,7 +81,7 @@ TEST(DevProps, SavingStopsAtTheFirstRefusingPage)
 
     auto* general = static_cast<mrv::client::GeneralPropertyPage*>(window.page(frmIODevProps::General));
     general->txt_nm->setText(QStringLiteral("Front door"));
-    auto* security = static_cast<mrv::client::frmsc*>(window.page(frmIODevProps::Security));
+    auto* security = static_cast<mrv::client::SecurityPage*>(window.page(frmIODevProps::Security));
     window.ShowPage(frmIODevProps::Security);
     QTest::keyClicks(security->txt_pass, QStringLiteral("a"));
     QTest::keyClicks(security->txt_conf, QStringLiteral("b"));

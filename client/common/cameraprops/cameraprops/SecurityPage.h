@@ -10,10 +10,10 @@ class QLineEdit;
 
 namespace mrv::client {
 
-class frmsc : public PropertyPage {
+class SecurityPage : public PropertyPage {
     Q_OBJECT
 public:
-    explicit frmsc(QWidget* parent = nullptr);
+    explicit SecurityPage(QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
     QLineEdit* txt_pass = nullptr;

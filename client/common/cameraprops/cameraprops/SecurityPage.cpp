@@ -1,4 +1,4 @@
-#include "cameraprops/frmsc.h"
+#include "cameraprops/SecurityPage.h"
 
 #include "cameraprops/WizardParts.h"
 
@@ -19,7 +19,7 @@ namespace mrv::client {
 
 using mrv::lang::mdl_ml::GetTextOrEnglish;
 
-frmsc::frmsc(QWidget* parent) : PropertyPage(parent)
+SecurityPage::SecurityPage(QWidget* parent) : PropertyPage(parent)
 {
     setObjectName(QStringLiteral("frmsc"));
 
@@ -56,7 +56,7 @@ frmsc::frmsc(QWidget* parent) : PropertyPage(parent)
     mrv::lang::mdl_ml::TranslateForm(this);
 }
 
-bool frmsc::eventFilter(QObject* watched, QEvent* event)
+bool SecurityPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn)
         if (auto* edit = qobject_cast<QLineEdit*>(watched))
@@ -64,28 +64,28 @@ bool frmsc::eventFilter(QObject* watched, QEvent* event)
     return PropertyPage::eventFilter(watched, event);
 }
 
-void frmsc::clearBoxes()
+void SecurityPage::clearBoxes()
 {
     txt_pass->clear();
     txt_conf->clear();
     edited_ = false;
 }
 
-void frmsc::bindCam(mrv::brennix::C_DBCam& record)
+void SecurityPage::bindCam(mrv::brennix::C_DBCam& record)
 {
     objectWord_ = GetTextOrEnglish(144);
     objectName_ = record.Nm;
     clearBoxes();
 }
 
-void frmsc::bindDev(mrv::brennix::C_DBIODevice& record)
+void SecurityPage::bindDev(mrv::brennix::C_DBIODevice& record)
 {
     objectWord_ = QStringLiteral("Net-ZEMB");
     objectName_ = record.Nm;
     clearBoxes();
 }
 
-std::optional<QString> frmsc::collect(const QString& stored)
+std::optional<QString> SecurityPage::collect(const QString& stored)
 {
     if (!edited_)
         return stored;
@@ -97,7 +97,7 @@ std::optional<QString> frmsc::collect(const QString& stored)
     return txt_pass->text();
 }
 
-std::int16_t frmsc::collectCam(mrv::brennix::C_DBCam& record)
+std::int16_t SecurityPage::collectCam(mrv::brennix::C_DBCam& record)
 {
     const std::optional<QString> rs = collect(record.RS);
     if (!rs)
@@ -106,7 +106,7 @@ std::int16_t frmsc::collectCam(mrv::brennix::C_DBCam& record)
     return 0;
 }
 
-std::int16_t frmsc::collectDev(mrv::brennix::C_DBIODevice& record)
+std::int16_t SecurityPage::collectDev(mrv::brennix::C_DBIODevice& record)
 {
     const std::optional<QString> rs = collect(record.RS);
     if (!rs)
