@@ -1,7 +1,7 @@
-// The viewer's toolbar commands: one dispatcher for both toolbars, which the
-// keys, the "T" key, the joystick's buttons and the viewer itself go
-// through, so that every command checks the user's right on the camera in
-// one place; and what the commands' windows report back.
+// What the viewer's toolbar commands do, put in the command table
+// (ViewerCommandTable) that the keys, the "T" key, the joystick's buttons
+// and the viewer itself go through; whether the user may run a command on
+// the camera now; and what the commands' windows report back.
 #include "liveviewer/frmCamViewerb.h"
 
 #include "liveviewer/ViewerRights.h"
@@ -55,29 +55,6 @@ constexpr std::int32_t kUlWindowClosed = 5081;
 constexpr std::int32_t kUlRollback = 5083;
 constexpr std::int32_t kUlChoice = 5058;
 
-// The camera's infrared and back-light switches: the driver's request, the
-// text naming the switch and the user-log event.
-struct FeatureSwitch {
-    const char* key;
-    QString (mrv::quillon::C_Cam::*request)();
-    std::int32_t text;
-    std::int32_t event;
-};
-constexpr FeatureSwitch kFeatureSwitches[] = {
-    {"irlighton", &mrv::quillon::C_Cam::IrLightOn, 5087, kUlOn},
-    {"irlightoff", &mrv::quillon::C_Cam::IrLightOff, 5087, kUlOff},
-    {"ircutfilteron", &mrv::quillon::C_Cam::IrCutFilterOn, 5088, kUlOn},
-    {"ircutfilteroff", &mrv::quillon::C_Cam::IrCutFilterOff, 5088, kUlOff},
-    {"backlighton", &mrv::quillon::C_Cam::BackLightOn, 5089, kUlOn},
-    {"backlightoff", &mrv::quillon::C_Cam::BackLightOff, 5089, kUlOff},
-};
-
-QHash<QString, frmCamViewerb::PopupOpener>& openers()
-{
-    static QHash<QString, frmCamViewerb::PopupOpener> table;
-    return table;
-}
-
 const bool kActivationsRegistered = [] {
     frmCamViewerb::setPopupOpener(QStringLiteral("activations"), [](frmCamViewerb& v) { return v.OpenActivations(); });
     return true;
@@ -85,7 +62,10 @@ const bool kActivationsRegistered = [] {
 
 } // namespace
 
-void frmCamViewerb::setPopupOpener(const QString& key, PopupOpener opener) { openers().insert(key, std::move(opener)); }
+void frmCamViewerb::setPopupOpener(const QString& key, PopupOpener opener)
+{
+    ViewerCommandTable::setPopupOpener(key, std::move(opener));
+}
 
 bool frmCamViewerb::commandAllowed(const QString& key) const
 {
@@ -103,85 +83,45 @@ bool frmCamViewerb::commandAllowed(const QString& key) const
     return liveAllowed_ || key == QLatin1String("joystick");
 }
 
-bool frmCamViewerb::runCommand(const QString& key)
-{
-    QAction* a = button(key);
-    if (!a)
-        return false;
-    // As a click would: a check key takes its new state first.
-    if (a->isCheckable())
-        a->setChecked(!a->isChecked());
-    return ButtonClick(key);
-}
+bool frmCamViewerb::runCommand(const QString& key) { return commands_->run(key); }
 
-bool frmCamViewerb::ButtonClick(const QString& key)
+void frmCamViewerb::setUpCommands()
 {
-    QAction* a = button(key);
-    if (!a)
-        return false;
-    // The right is checked here, not only by the key's state: a key enabled
-    // by mistake, or pressed through the keyboard or the joystick, does
-    // nothing the user may not do.
-    if (!commandAllowed(key)) {
-        if (a->isCheckable())
-            a->setChecked(!a->isChecked());
-        qCInfo(lcViewer, "camera %d: \"%s\" refused to user %s", int(Cod), qPrintable(key), qPrintable(userName()));
-        return false;
-    }
-    const bool down = a->isChecked();
-    try {
-        if (key == QLatin1String("tools"))
-            ToolsKey(down);
-        else if (key == QLatin1String("fix"))
-            FixKey(down);
-        else if (key == QLatin1String("controlb"))
-            KeepPtzControl();
-        else if (key == QLatin1String("joystick"))
-            JoystickKey(down);
-        else if (key == QLatin1String("zoom"))
-            ZoomKey(down);
-        else if (key == QLatin1String("stretch")) {
-            CropWnd();
-            logCamera(kUlOn, QStringLiteral("StretchWindow"));
-        } else if (key == QLatin1String("fullscreen")) {
-            SetFullScreen(true);
-            logCamera(kUlOn, text(texts_.fullScreen));
-        } else if (key == QLatin1String("rollback"))
-            Rollback();
-        else if (key == QLatin1String("eventtext"))
-            EventTextKey();
-        else if (key == QLatin1String("dewarp"))
-            DewarpKey(down);
-        else if (key == QLatin1String("audio"))
-            SwitchAudio();
-        else if (key == QLatin1String("imageproc"))
-            ImageProcKey();
-        else {
-            for (const FeatureSwitch& s : kFeatureSwitches) {
-                if (key != QLatin1String(s.key))
-                    continue;
-                if (m_Cam) {
-                    // Sent without waiting: a camera that refuses leaves no
-                    // trace here.
-                    const QString url = ((*m_Cam).*s.request)();
-                    if (!url.isEmpty())
-                        m_CamQuery->Execute(url);
-                }
-                logCamera(s.event, text(s.text));
-                return true;
+    const auto add = [this](const char* key, ViewerCommandTable::Command command) {
+        commands_->add(QString::fromLatin1(key), std::move(command));
+    };
+    add("tools", [this](bool down) { ToolsKey(down); });
+    add("fix", [this](bool down) { FixKey(down); });
+    add("controlb", [this](bool) { KeepPtzControl(); });
+    add("joystick", [this](bool down) { JoystickKey(down); });
+    add("zoom", [this](bool down) { ZoomKey(down); });
+    add("stretch", [this](bool) {
+        CropWnd();
+        logCamera(kUlOn, QStringLiteral("StretchWindow"));
+    });
+    add("fullscreen", [this](bool) {
+        SetFullScreen(true);
+        logCamera(kUlOn, text(texts_.fullScreen));
+    });
+    add("rollback", [this](bool) { Rollback(); });
+    add("eventtext", [this](bool) { EventTextKey(); });
+    add("dewarp", [this](bool down) { DewarpKey(down); });
+    add("audio", [this](bool) { SwitchAudio(); });
+    add("imageproc", [this](bool) { ImageProcKey(); });
+    for (const ViewerCommandTable::FeatureSwitch& s : ViewerCommandTable::FeatureSwitches())
+        add(s.key, [this, &s](bool) {
+            if (m_Cam) {
+                // Sent without waiting: a camera that refuses leaves no
+                // trace here.
+                const QString url = ((*m_Cam).*s.request)();
+                if (!url.isEmpty())
+                    m_CamQuery->Execute(url);
             }
-            // The pop-up lists and pads ("prepos", "activations",
-            // "resolution", "control") and the local recording keys ("rec",
-            // "pause", "stop", "snapshot") of the libraries that have them.
-            const auto opener = openers().constFind(key);
-            if (opener != openers().constEnd() && *opener)
-                (*opener)(*this);
-        }
-    } catch (const std::exception& e) {
-        // What the command did before the failure stays done.
-        qCWarning(lcViewer, "camera %d: \"%s\" failed: %s", int(Cod), qPrintable(key), e.what());
-    }
-    return true;
+            logCamera(s.event, text(s.text));
+        });
+    // The pop-up lists and pads ("prepos", "activations", "resolution",
+    // "control") and the local recording keys ("rec", "pause", "stop",
+    // "snapshot") are the openers of the libraries that have them.
 }
 
 // ---------------------------------------------------------------------------
@@ -503,7 +443,7 @@ QWidget* frmCamViewerb::OpenActivations()
     connect(popup, &frmActivations::ActClick, this, &frmCamViewerb::ActClick);
     connect(popup, &frmActivations::FrmUnload, this, [this] { ActivationsUnload(); });
     m_Activations = popup;
-    popup->popUpAt(belowKey(QStringLiteral("activations")));
+    popup->popUpAt(commands_->below(QStringLiteral("activations")));
     return popup;
 }
 
@@ -529,7 +469,7 @@ QWidget* frmCamViewerb::OpenResolutionList()
             [this, picker](std::int16_t index) { m_Resolutions_ResClick(index, picker->chosenText()); });
     connect(picker, &frmResolutions::FrmUnload, this, [this] { m_Resolutions = nullptr; });
     m_Resolutions = picker;
-    picker->popUpAt(belowKey(QStringLiteral("resolution")));
+    picker->popUpAt(commands_->below(QStringLiteral("resolution")));
     return picker;
 }
 

@@ -139,14 +139,6 @@ QWidget* frmCamViewerb::TogglePtzPad()
     return pad;
 }
 
-QPoint frmCamViewerb::belowKey(const QString& key) const
-{
-    // Its left edge + 2, bottom edge + 2.
-    QAction* a = button(key);
-    QWidget* w = a ? Tlb->widgetForAction(a) : nullptr;
-    return w ? w->mapToGlobal(QPoint(w->rect().left() + 2, w->rect().bottom() + 2)) : Tlb->mapToGlobal(QPoint(2, 2));
-}
-
 QWidget* frmCamViewerb::OpenCxProfiles()
 {
     if (closeIfOpen(m_CxProfiles))
@@ -159,7 +151,7 @@ QWidget* frmCamViewerb::OpenCxProfiles()
     connect(popup, &frmCxProfiles::CxProfileClick, this,
             [this, popup](std::int16_t index) { m_CxProfiles_CxProfileClick(index, popup->chosenText()); });
     m_CxProfiles = popup;
-    popup->popUpAt(belowKey(QStringLiteral("resolution")));
+    popup->popUpAt(commands_->below(QStringLiteral("resolution")));
     return popup;
 }
 
@@ -185,7 +177,7 @@ QWidget* frmCamViewerb::OpenPrepositions()
     popup->DBCam(&m_DBCam);
     connect(popup, &frmPrepositions::PosClick, this, [this](std::int16_t index) { m_Prepos_PosClick(index); });
     m_Prepos = popup;
-    popup->popUpAt(belowKey(QStringLiteral("prepos")));
+    popup->popUpAt(commands_->below(QStringLiteral("prepos")));
     return popup;
 }
 

@@ -206,29 +206,17 @@ frmCamViewerb::~frmCamViewerb()
 
 void frmCamViewerb::BuildToolbars()
 {
-    const auto add = [](QToolBar* bar, const QString& key, const QString& tip, bool checkable) {
-        QAction* a = bar->addAction(mrv::windows::IconTable::icon(key, QStringLiteral("viewer")), tip);
-        a->setObjectName(key);
-        a->setToolTip(tip);
-        a->setCheckable(checkable);
-        return a;
+    ViewerCommandTable::Hooks hooks;
+    hooks.allowed = [this](const QString& key) { return commandAllowed(key); };
+    hooks.refused = [this](const QString& key) {
+        qCInfo(lcViewer, "camera %d: \"%s\" refused to user %s", int(Cod), qPrintable(key), qPrintable(userName()));
     };
-    add(tlbex, QStringLiteral("tools"), GetTextOrEnglish(505), true);
-    QAction* fix = add(tlbex, QStringLiteral("fix"), GetTextOrEnglish(506), true);
-    fix->setChecked(true);
-    for (QAction* a : tlbex->actions()) {
-        const QString key = a->objectName();
-        connect(a, &QAction::triggered, this, [this, key] { ButtonClick(key); });
-    }
-    for (const mrv::windows::ViewerKey& k :
-         mrv::windows::ViewerKeys(mrv::windows::ViewerToolbar::Camera, mrv::brennix::CGlobal::version())) {
-        const QString key = k.key;
-        QAction* a = add(Tlb, key, k.tip, k.checkable);
-        connect(a, &QAction::triggered, this, [this, key] { ButtonClick(key); });
-        // Event texts need the events table of schema 4 and later.
-        if (key == QLatin1String("eventtext") && mrv::brennix::CGlobal::version() < 40)
-            a->setVisible(false);
-    }
+    hooks.failed = [this](const QString& key, const char* what) {
+        qCWarning(lcViewer, "camera %d: \"%s\" failed: %s", int(Cod), qPrintable(key), what);
+    };
+    commands_ = std::make_unique<ViewerCommandTable>(*this, *Tlb, *tlbex, std::move(hooks));
+    commands_->build();
+    setUpCommands();
     resetButtons();
 }
 
@@ -242,20 +230,9 @@ void frmCamViewerb::resetButtons()
     setEnabled(QStringLiteral("joystick"), joystick_ != nullptr);
 }
 
-QAction* frmCamViewerb::button(const QString& key) const
-{
-    for (QToolBar* bar : {Tlb, tlbex})
-        for (QAction* a : bar->actions())
-            if (a->objectName() == key)
-                return a;
-    return nullptr;
-}
+QAction* frmCamViewerb::button(const QString& key) const { return commands_->button(key); }
 
-void frmCamViewerb::setEnabled(const QString& key, bool on)
-{
-    if (QAction* a = button(key))
-        a->setEnabled(on);
-}
+void frmCamViewerb::setEnabled(const QString& key, bool on) { commands_->setEnabled(key, on); }
 
 QString frmCamViewerb::userName() const
 {

@@ -13,6 +13,7 @@
 // m_CamQuery and m_JoyCamQuery.
 #include "imageproc/DewarpSettings.h"
 #include "liveviewer/ViewerAudioBar.h"
+#include "liveviewer/ViewerCommandTable.h"
 #include "liveviewer/ViewerStatusMessage.h"
 #include "liveviewer/ViewerStreamState.h"
 #include "mrvwindows/ShellWindow.h"
@@ -186,7 +187,7 @@ public:
     // Opens the window of a toolbar key (set by the library that has it):
     // "control", "controlb", "prepos", "resolution", "zoom" ... Called with
     // the viewer after the right was checked; returns the window shown.
-    using PopupOpener = std::function<QWidget*(frmCamViewerb&)>;
+    using PopupOpener = ViewerCommandTable::PopupOpener;
     static void setPopupOpener(const QString& key, PopupOpener opener);
     // Closes every pad, pop-up and tool window.
     void ClosePopups();
@@ -318,12 +319,10 @@ private:
     void OLEDragDrop(mrv::camctrl::CDataObj* data, int* effect);
     void CamQueryStateChange(short state);
     void RefreshZoomWindow();
-    // The commands (ViewerCommands.cpp). ButtonClick runs a key whose check
-    // state the click already changed.
+    // The commands (ViewerCommands.cpp): what each key of the command table
+    // runs, and whether the user may run it now.
+    void setUpCommands();
     bool commandAllowed(const QString& key) const;
-    // Where a key's pop-up opens: below the key, in screen coordinates.
-    QPoint belowKey(const QString& key) const;
-    bool ButtonClick(const QString& key);
     void ToolsKey(bool down);
     void ToolWndQueryUnload();
     void FixKey(bool down);
@@ -345,6 +344,7 @@ private:
     std::uint8_t tvStandard() const;
 
     ViewerTexts texts_;
+    std::unique_ptr<ViewerCommandTable> commands_;
     mrv::brennix::C_DBConnection* m_DBConn = nullptr;
     mrv::brennix::C_DBCam m_DBCam;
     std::unique_ptr<mrv::quillon::C_Cam> m_Cam;
