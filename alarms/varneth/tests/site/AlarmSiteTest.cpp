@@ -52,6 +52,13 @@ QColor tileColour(const QImage& picture, int k = 0)
     return picture.pixelColor(kTileW - 8, kTileH * (k + 1) - 6);
 }
 
+// A tile's colour as a failure message shows it.
+std::string tileName(const QImage& picture, int k)
+{
+    const QColor c = tileColour(picture, k);
+    return c.isValid() ? c.name().toStdString() : std::string("none");
+}
+
 // How many colours the picture holds inside its frame (a camera's picture
 // many, a window's empty background few).
 int colours(const QImage& picture)
@@ -313,7 +320,10 @@ TEST_P(AlarmConsoleOnSite, TwoAlarmsShowWithTheirPicturesAndTheTrayMenusWindowsO
         // Two red tiles, one under the other.
         const QImage tiles = waitFor([&] { return x.picture(main); },
                                      [](const QImage& p) { return tileColour(p, 0) == kNew && tileColour(p, 1) == kNew; });
-        ASSERT_EQ(tileColour(tiles, 1), kNew) << "no second red tile\n" << joined(c.site.faults()).toStdString();
+        ASSERT_EQ(tileColour(tiles, 1), kNew) << "no second red tile in a picture of " << tiles.width() << "x"
+                                              << tiles.height() << " (tiles " << tileName(tiles, 0) << ", "
+                                              << tileName(tiles, 1) << ")\n"
+                                              << joined(c.site.faults()).toStdString();
         ASSERT_EQ(tileColour(tiles, 0), kNew);
         saveScreenshot(x.screenPicture(), prefix + QStringLiteral("alarms"));
         // A double click on the first opens the camera's live picture at
