@@ -17,7 +17,7 @@
 #include "camerapages/PresetNumbering.h"
 #include "camerapages/PtzReplies.h"
 
-#include "liveviewer/PtzCommands.h"
+#include "liveviewer/OrderedQuery.h"
 #include "liveviewer/ViewerStream.h"
 #include "liveviewer/frmPtzJoy.h"
 #include "mrvclient/CameraTables.h"

@@ -4,7 +4,7 @@
 
 #include "mrvwindows/WorkArea.h"
 
-#include "liveviewer/PtzCommands.h"
+#include "liveviewer/ViewerPtz.h"
 #include "liveviewer/ViewerStream.h"
 #include "liveviewer/frmCxProfiles.h"
 #include "liveviewer/frmPrepositions.h"

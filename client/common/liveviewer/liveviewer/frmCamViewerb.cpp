@@ -1,8 +1,8 @@
 #include "liveviewer/frmCamViewerb.h"
 
-#include "liveviewer/PtzCommands.h"
 #include "liveviewer/ViewerEventTextStore.h"
 #include "liveviewer/ViewerOverlays.h"
+#include "liveviewer/ViewerPtz.h"
 #include "liveviewer/ViewerRecorder.h"
 #include "liveviewer/ViewerRights.h"
 #include "liveviewer/ViewerStream.h"

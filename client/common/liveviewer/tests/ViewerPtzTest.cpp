@@ -1,75 +1,57 @@
-// The PTZ side of a live viewer showing a PTZ camera played by the scripted
-// camera: its "control" key opens and closes the pads, whose moves reach the
-// camera; the profile list restarts the stream; the preset list moves the
-// camera; the joystick's moves reach it while the viewer holds it.
-#include "liveviewer/PtzCommands.h"
-#include "liveviewer/frmCamViewerb.h"
-#include "liveviewer/frmCxProfiles.h"
-#include "liveviewer/frmPrepositions.h"
-#include "liveviewer/frmPtzJoy.h"
-#include "liveviewer/frmPtzJoyB.h"
+// The viewer's PTZ inputs against the scripted camera: continuous moves keep
+// one request in flight and send only the newest position, stops are never
+// lost, step moves and zoom clicks go on their own query control, and the
+// joystick's buttons act on the viewer and on the joystick itself.
+#include "liveviewer/ViewerPtz.h"
 
 #include "desktoptest/DesktopTest.h"
 #include "TestPeer.h"
 
-#include "mrvclient/CameraTables.h"
-#include "mrvlang/mdl_ml.h"
-#include "mrvlogin/UserState.h"
+#include "camera/C_DBCam.h"
 
 #include "Falloway/CCamQuery.h"
 #include "MRVJoystickControl/MRVJoystickControl.h"
-#include "MorvaneCamControl/CMorvaneCamCtrl.h"
-#include "database/C_DBConnection.h"
+#include "Quillon/C_Cam.h"
 
-#include <QAction>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QListWidget>
-#include <QMdiArea>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSignalSpy>
-#include <QTest>
 
 #include "VirtualPad.h"
 
-using mrv::client::frmCamViewerb;
+using namespace mrv::client;
 using mrv::desktoptest::spinUntil;
+using mrv::falloway::CCamQuery;
 
 namespace {
 
-const QString kViewerPtzCgi = QStringLiteral("/axis-cgi/com/ptz.cgi?");
+const QString kPtz = QStringLiteral("/axis-cgi/com/ptz.cgi?");
 
-// An installation with one PTZ camera on the scripted camera's port, and a
-// viewer showing it as root.
-class PtzViewerWindow : public ::testing::Test {
+QString move(int pan, int tilt, int zoom = 0)
+{
+    return kPtz + QStringLiteral("camera=1&continuouspantiltmove=%1,%2&continuouszoommove=%3").arg(pan).arg(tilt).arg(zoom);
+}
+
+// A viewer's PTZ inputs on an Axis camera played by the scripted peer.
+class PtzFlow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        mrv::desktoptest::ensureApp();
         ASSERT_GT(peer.port(), 0);
         peer.route("*", 200, "");
-        mrv::client::modVersion::SetAppVersion();
-        ASSERT_TRUE(home.openConnection(db));
-        mrv::login::g_UserName = QStringLiteral("root");
-        home.exec(mrv::brennix::Sql("insert into ref (cod,nm,brnd,mdl,ip,port,num,flags,imageproc,rtspport) "
-                                    "values (7,'Dome','AXIS','AXIS Q6135-LE PTZ Network Camera','127.0.0.1',?,0,0,'',?)")
-                  << peer.port() << peer.port());
-        home.exec("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) values (7,0,'##DEFAULT##',5,0,25,50,15)");
-        home.exec("insert into cxprofiles (camid,id,nm,stream,qu,fs,comp,flags) values (7,1,'Small MJPEG',0,1,5,60,3)");
-        home.exec("insert into refpos (ccam,nm,x,y,z,vr) values (7,'Gate',10,20,3000,0)");
-        viewer = new frmCamViewerb;
-        viewer->setDBConn(&db);
-        viewer->writeUserLog = home.userLogWriter();
-        ASSERT_EQ(viewer->ShowCamera(7, 255, 255, 0), 0);
-        viewer->show();
+        cam.setBrand(QStringLiteral("AXIS"));
+        cam.setip(QStringLiteral("127.0.0.1"));
+        cam.setPort(peer.port());
+        ptz = std::make_unique<ViewerPtz>(&cam, stepQuery, joyQuery, ViewerPtz::Hooks{
+            [this](std::int32_t id, const QString& text) { log << QString::number(id) + ":" + text; },
+            [this](std::int32_t button) { return actions.value(button, 0); },
+            [this](const QString& key) { pressed << key; },
+            [this](const QString& key) { return key != "rec" || !recording; }});
+        ptz->setCameraName(QStringLiteral("Gate"));
     }
-    void TearDown() override
-    {
-        home.expectUserLogShows();
-        delete viewer.data();
-        db.CloseDB();
-        mrv::login::g_UserName.clear();
-    }
+
+    // The paths the camera got so far (the log is emptied).
     QStringList requests()
     {
         QStringList out;
@@ -77,210 +59,250 @@ protected:
             out << r.toObject().value("path").toString();
         return out;
     }
-    // The pad window of the setting's default, opened by the control key.
-    mrv::client::frmPtzJoy* openPad()
+    bool settled()
     {
-        home.exec("delete from prms where nm='CPTZ'");
-        return viewer->runCommand("control") ? qobject_cast<mrv::client::frmPtzJoy*>(viewer->m_MotionPad.data())
-                                             : nullptr;
+        return spinUntil([this] { return !ptz->flow().busy(); });
     }
-    bool logged(const QString& path)
+    QString joyEntry(int pan, int tilt, int zoom) const
     {
-        QStringList seen;
-        return spinUntil([&] { return seen << requests(), seen.contains(path); });
+        return QStringLiteral("5058:%1\tPan:%2 Tilt:%3 Zoom:%4\t%5\tGate")
+            .arg(text(5079)).arg(pan).arg(tilt).arg(zoom).arg(text(144));
     }
+    static QString text(int n) { return mrv::lang::mdl_ml::GetTextOrEnglish(n); }
 
-    mrv::desktoptest::TestHome home;
     mrv::falloway::test::Peer peer;
-    mrv::brennix::C_DBConnection db;
-    QPointer<frmCamViewerb> viewer;
-    QStringList& log = home.log; // the viewer's user-log entries
+    mrv::quillon::C_Cam cam;
+    CCamQuery stepQuery;
+    CCamQuery joyQuery;
+    std::unique_ptr<ViewerPtz> ptz;
+    QStringList log;
+    QStringList pressed;
+    QHash<int, int> actions;
+    bool recording = false;
 };
 
 } // namespace
 
-TEST_F(PtzViewerWindow, ControlKeyOpensThePadOfTheSettingAndClosesIt)
+TEST(PtzSpeedsTable, JoystickAxesHatAndWords)
 {
-    struct Case {
-        const char* cptz;
-        bool shaped;
-    } cases[] = {{"0", false}, {"1", true}};
-    for (const Case& c : cases) {
-        home.exec("delete from prms where nm='CPTZ'");
-        home.exec(mrv::brennix::Sql("insert into prms (nm,val) values ('CPTZ',?)") << QString::fromLatin1(c.cptz));
-        ASSERT_TRUE(viewer->runCommand("control")) << c.cptz;
-        ASSERT_EQ(!viewer->m_MotionPadB.isNull(), c.shaped);
-        ASSERT_EQ(!viewer->m_MotionPad.isNull(), !c.shaped);
-        if (c.shaped) {
-            auto* pad = qobject_cast<mrv::client::frmPtzJoyB*>(viewer->m_MotionPadB.data());
-            ASSERT_NE(pad, nullptr);
-            EXPECT_EQ(pad->parentWidget(), viewer.data());
-            emit pad->PadMove(-15, 0);
-        } else {
-            auto* pad = qobject_cast<mrv::client::frmPtzJoy*>(viewer->m_MotionPad.data());
-            ASSERT_NE(pad, nullptr);
-            EXPECT_EQ(pad->ptzMode(), 127);
-            EXPECT_EQ(pad->windowTitle(), "Dome");
-            QStringList options;
-            for (const QRadioButton* o : pad->findChildren<QRadioButton*>())
-                options << o->text();
-            EXPECT_EQ(options, (QStringList{mrv::lang::mdl_ml::GetTextOrEnglish(171),
-                                            mrv::lang::mdl_ml::GetTextOrEnglish(172)}));
-            emit pad->PadMove(-15, 0);
-        }
-        EXPECT_TRUE(logged(kViewerPtzCgi + "camera=1&continuouspantiltmove=-15,0&continuouszoommove=0")) << c.cptz;
-        log.clear();
-        ASSERT_TRUE(viewer->runCommand("control"));
-        EXPECT_TRUE(viewer->m_MotionPad.isNull());
-        EXPECT_TRUE(viewer->m_MotionPadB.isNull());
-        ASSERT_FALSE(log.isEmpty());
-        EXPECT_TRUE(log.last().startsWith("5081 ")) << log.last().toStdString();
-        EXPECT_TRUE(log.last().endsWith("\tDome"));
-        ASSERT_TRUE(viewer->ptz()->flow().busy() ? spinUntil([&] { return !viewer->ptz()->flow().busy(); }) : true);
-    }
+    struct Axes {
+        int x, y, z;
+        PtzSpeeds speeds;
+    } axes[] = {{1000, -1000, 0, {100, 100, 0}}, {19, 0, 0, {1, 0, 0}}, {-19, 19, -1000, {-1, -1, -100}},
+                {9, -9, 9, {0, 0, 0}}};
+    for (const Axes& a : axes)
+        EXPECT_EQ(JoystickSpeeds(a.x, a.y, a.z), a.speeds) << a.x << "," << a.y << "," << a.z;
+    const std::pair<int, int> hats[] = {{0, 1},    {4500, 2},  {9000, 5},  {13500, 8}, {18000, 7},
+                                        {22500, 6}, {27000, 3}, {31500, 0}, {-1, -100}, {36000, -100}, {100, -100}};
+    for (auto [pov, dir] : hats)
+        EXPECT_EQ(HatDirection(pov), dir) << pov;
+    EXPECT_EQ(DirectionWord(0), "upleft");
+    EXPECT_EQ(DirectionWord(10), "tele");
+    EXPECT_EQ(DirectionWord(-1), "move stop,zoom,motor");
+    EXPECT_EQ(DirectionWord(-2), "move stop,zoom,motor");
+    EXPECT_EQ(DirectionWord(11), "");
 }
 
-// The pad holds an arrow while it is pressed (mode 127), but the camera's
-// arrows are steps: a click as short as a hand's reaches the camera as the
-// step, and the release asks for nothing that would take its place.
-TEST_F(PtzViewerWindow, AQuickClickOnAnArrowReachesTheCameraAsTheStep)
+TEST_F(PtzFlow, MovesWhileBusyLeaveOnlyTheNewest)
 {
-    mrv::client::frmPtzJoy* pad = openPad();
-    ASSERT_NE(pad, nullptr);
-    ASSERT_TRUE(pad->holdMode());
-    pad->option2()->click();
-    requests();
-    QSignalSpy done(viewer->camQuery(), &mrv::falloway::CCamQuery::OnStateChange);
-    QTest::mouseClick(pad->dir(1), Qt::LeftButton);
-    // The first request of the click answered: a step, or the request that
-    // took its place.
-    ASSERT_TRUE(spinUntil([&] { return done.count() > 0; }));
-    EXPECT_EQ(requests().filter(kViewerPtzCgi), QStringList{kViewerPtzCgi + "speed=100&camera=1&move=up"});
-    ASSERT_GE(log.size(), 2);
-    EXPECT_TRUE(log.at(log.size() - 2).contains("\tup\t")) << log.at(log.size() - 2).toStdString();
-    EXPECT_TRUE(log.last().contains("\tmove stop,zoom,motor\t")) << log.last().toStdString();
-    ASSERT_TRUE(viewer->runCommand("control"));
+    // Events are handled on this thread: the first request cannot complete
+    // before the next two moves are in.
+    ptz->AxisMove(0, 1000, -1000, 0);
+    ptz->AxisMove(0, 500, 0, 0);
+    ptz->AxisMove(0, 300, 0, 0);
+    EXPECT_TRUE(ptz->flow().busy());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(requests(), QStringList({move(100, 100), move(30, 0)}));
+    EXPECT_EQ(log, QStringList({joyEntry(100, 100, 0), joyEntry(50, 0, 0), joyEntry(30, 0, 0)}));
+
+    // The newest kept move equals the one in flight: nothing more goes.
+    ptz->AxisMove(0, 700, 0, 0);
+    ptz->AxisMove(0, 100, 0, 0);
+    ptz->AxisMove(0, 700, 0, 0);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(ptz->flow().pendingUrl().isEmpty());
+    EXPECT_EQ(requests(), QStringList({move(70, 0)}));
+
+    // At rest: the same stop is sent and logged once.
+    log.clear();
+    ptz->AxisMove(0, 0, 0, 0);
+    ASSERT_TRUE(settled());
+    ptz->AxisMove(0, 5, -5, 0);
+    EXPECT_FALSE(ptz->flow().busy());
+    EXPECT_EQ(requests(), QStringList({move(0, 0)}));
+    EXPECT_EQ(log, QStringList({joyEntry(0, 0, 0)}));
 }
 
-// The zoom keys hold a continuous zoom while pressed: a click as short as a
-// hand's reaches the camera as the zoom's start and then its stop, the stop
-// never in the start's place.
-TEST_F(PtzViewerWindow, AQuickClickOnAZoomKeyReachesTheCameraAsStartThenStop)
+TEST_F(PtzFlow, PadStopAfterJoystickStopReachesTheCamera)
 {
-    mrv::client::frmPtzJoy* pad = openPad();
-    ASSERT_NE(pad, nullptr);
-    ASSERT_TRUE(pad->holdMode());
-    const QString stop = kViewerPtzCgi + "speed=100&camera=1&continuouszoommove=0";
-    const struct {
-        QPushButton* key;
-        const char* start;
-    } keys[] = {{pad->teleButton(), "continuouszoommove=100"}, {pad->wideButton(), "continuouszoommove=-100"}};
-    for (const auto& k : keys) {
-        requests();
-        QTest::mouseClick(k.key, Qt::LeftButton);
-        QStringList seen;
-        EXPECT_TRUE(spinUntil([&] { return seen << requests().filter(kViewerPtzCgi), seen.contains(stop); }))
-            << seen.join(' ').toStdString();
-        EXPECT_EQ(seen, (QStringList{kViewerPtzCgi + "speed=100&camera=1&" + k.start, stop})) << k.start;
-    }
-    ASSERT_TRUE(viewer->runCommand("control"));
+    ptz->AxisMove(0, 0, 0, 0); // the joystick's stop
+    ASSERT_TRUE(settled());
+    ptz->PadMove(50, 0);
+    ptz->PadMove(0, 0); // released while the move is in flight
+    ASSERT_TRUE(settled());
+    // The joystick at rest again: the camera's last request was the stop.
+    ptz->AxisMove(0, 0, 0, 0);
+    EXPECT_FALSE(ptz->flow().busy());
+    EXPECT_EQ(requests(), QStringList({move(0, 0), move(50, 0), move(0, 0)}));
+    const QString padStop = QStringLiteral("5058:%1\tPan:0 Tilt:0\t%2\tGate").arg(text(5079), text(144));
+    EXPECT_EQ(log.last(), padStop);
+
+    // The shaped pad sends each move at once, replacing what is kept.
+    ptz->AxisMove(0, 400, 0, 0);
+    ptz->AxisMove(0, 600, 0, 0); // kept
+    ptz->ShapedPadMove(0, 0);
+    // The move replaced may or may not have reached the camera; the stop does.
+    QStringList got;
+    ASSERT_TRUE(spinUntil([&] { return got << requests(), got.contains(move(0, 0)); }));
+    ASSERT_TRUE(settled());
+    got << requests();
+    EXPECT_EQ(got.last(), move(0, 0));
+    EXPECT_FALSE(got.contains(move(60, 0)));
 }
 
-// The pad stands beside its viewer on the screen, also when the viewer is
-// docked in the main window's area away from the screen's corner.
-TEST_F(PtzViewerWindow, TheDockedViewersPadOpensAtItsTopRightOnTheScreen)
+TEST_F(PtzFlow, AfterAnErrorTheNewestKeptMoveGoesAtOnce)
 {
-    QMdiArea area;
-    area.setGeometry(140, 90, 700, 500);
-    area.show();
-    struct Undock {
-        ~Undock() { frmCamViewerb::setDockArea(nullptr); }
-    } undock;
-    frmCamViewerb::setDockArea(&area);
-    delete viewer.data();
-    viewer = new frmCamViewerb;
-    viewer->setDBConn(&db);
-    ASSERT_EQ(viewer->ShowCamera(7, 255, 255, 0), 0);
-    viewer->Show();
-    ASSERT_NE(viewer->frameWindow(), viewer.data());
-    ASSERT_TRUE(viewer->runCommand("control"));
-    ASSERT_FALSE(viewer->m_MotionPad.isNull());
-    // A pixel either way: the viewer may settle its size after the pad
-    // opened.
-    const QPoint off = viewer->m_MotionPad->frameGeometry().topLeft() - viewer->outerRect().topRight();
-    EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
-    ASSERT_TRUE(viewer->runCommand("control"));
+    peer.route(move(100, 100).toStdString(), 404, "");
+    ptz->AxisMove(0, 1000, -1000, 0); // refused by the camera
+    ptz->AxisMove(0, 500, 0, 0);
+    ptz->AxisMove(0, 200, 0, 0);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(requests(), QStringList({move(100, 100), move(20, 0)}));
+
+    // A failed request with nothing kept: the same position is tried again.
+    ptz->AxisMove(0, 1000, -1000, 0);
+    ASSERT_TRUE(settled());
+    ptz->AxisMove(0, 1000, -1000, 0);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(requests(), QStringList({move(100, 100), move(100, 100)}));
 }
 
-TEST_F(PtzViewerWindow, ProfileListRestartsTheStreamAndPresetListMovesTheCamera)
+// An operator dragging the pad while the camera answers slowly: the moves
+// made meanwhile collapse into the newest one, and letting go is the stop
+// the camera gets last.
+TEST_F(PtzFlow, FiftyPadMovesDuringOneSlowRequestSendTwoAndTheStop)
 {
-    auto* control = viewer->findChild<mrv::camctrl::CMorvaneCamCtrl*>();
-    ASSERT_NE(control, nullptr);
-    const QString before = control->MediaURL();
-    ASSERT_TRUE(viewer->runCommand("resolution"));
-    auto* profiles = qobject_cast<mrv::client::frmCxProfiles*>(viewer->m_CxProfiles.data());
-    ASSERT_NE(profiles, nullptr);
-    const int last = profiles->list()->count() - 1;
-    ASSERT_GE(last, 0);
-    EXPECT_EQ(profiles->list()->item(last)->text(), "Small MJPEG");
-    viewer->m_CxProfiles_CxProfileClick(static_cast<std::int16_t>(last + 1), "Small MJPEG");
-    EXPECT_EQ(viewer->CxProfile, last + 1);
-    EXPECT_EQ(control->MediaType(), "mjpeg-unicast");
-    EXPECT_NE(control->MediaURL(), before);
-    // The profile sets stream type and resolution; the frame rate stays.
-    EXPECT_TRUE(control->MediaURL().contains("/mjpg/video.cgi?camera=1&resolution=1280x720&fps=25"))
-        << control->MediaURL().toStdString();
-    EXPECT_EQ(viewer->StreamType, 0);
-    EXPECT_TRUE(log.last().startsWith("5058 ")) << log.last().toStdString();
-    EXPECT_TRUE(log.last().contains("\tSmall MJPEG\t"));
-    // A second press closes the list.
-    ASSERT_TRUE(viewer->runCommand("resolution"));
-    EXPECT_TRUE(viewer->m_CxProfiles.isNull());
-
-    ASSERT_TRUE(viewer->runCommand("prepos"));
-    auto* presets = qobject_cast<mrv::client::frmPrepositions*>(viewer->m_Prepos.data());
-    ASSERT_NE(presets, nullptr);
-    ASSERT_EQ(presets->list()->count(), 1);
-    EXPECT_EQ(presets->list()->item(0)->text(), "Gate");
-    emit presets->PosClick(1);
-    EXPECT_TRUE(logged(kViewerPtzCgi + "speed=100&camera=1&pan=10&tilt=20&zoom=3000"));
-    EXPECT_TRUE(log.last().startsWith("5058 Preset\tGate\t")) << log.last().toStdString();
+    QJsonObject slow;
+    slow["delay_ms"] = 800;
+    peer.route(move(1, 1).toStdString(), 200, "", slow);
+    ptz->PadMove(1, 1);
+    ASSERT_TRUE(ptz->flow().busy());
+    for (int i = 2; i < 50; ++i)
+        ptz->PadMove(static_cast<std::int16_t>(i), static_cast<std::int16_t>(-i));
+    ptz->PadMove(0, 0); // the fiftieth: the operator lets go
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(requests(), QStringList({move(1, 1), move(0, 0)}));
+    EXPECT_EQ(log.size(), 50);
 }
 
-TEST_F(PtzViewerWindow, HeldJoystickSteersTheCameraShown)
+TEST_F(PtzFlow, StepsAndZoomClicksGoOnTheirOwnQuery)
+{
+    QSignalSpy done(&stepQuery, &CCamQuery::OnStateChange);
+    ptz->ArrowsClick(-2);
+    ASSERT_TRUE(done.wait(30000));
+    ptz->ZoomClickRel(50, 100);
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(requests(), QStringList({kPtz + "speed=100&camera=1&continuouszoommove=0",
+                                       kPtz + "speed=100&camera=1&zoom=4999&imagerotation=0"}));
+    const QString tail = "\t" + text(144) + "\tGate";
+    EXPECT_EQ(log, QStringList({"5058:" + text(5079) + "\tmove stop,zoom,motor" + tail, "5082:Zoom\tx:50 w:100" + tail}));
+    EXPECT_FALSE(ptz->flow().busy());
+
+    log.clear();
+    ptz->PadClosed();
+    ptz->ShapedPadClosed();
+    EXPECT_EQ(log, QStringList({"5081:" + text(5080) + tail, "5081:" + text(528) + tail}));
+}
+
+TEST_F(PtzFlow, JoystickButtonsActOnViewerAndAxes)
 {
     mrv::controls::MRVJoystickControl joystick;
     const int before = joystick.Initialize();
-    mrv::controls::test::VirtualPad pad(3, 2, 1);
+    mrv::controls::test::VirtualPad pad(3, 4);
     ASSERT_GE(pad.index, 0) << SDL_GetError();
     ASSERT_NE(pad.handle, nullptr) << SDL_GetError();
     SDL_Joystick* handle = pad.handle;
-    ASSERT_EQ(joystick.Initialize(), before + 1);
+    EXPECT_EQ(joystick.Initialize(), before + 1);
     ASSERT_EQ(joystick.UseJoystick(pad.index), 0);
-    viewer->setJoystick(&joystick);
+    QObject::connect(&joystick, &mrv::controls::MRVJoystickControl::AxisMove, ptz.get(), &ViewerPtz::AxisMove);
+    QObject::connect(&joystick, &mrv::controls::MRVJoystickControl::ButtonDown, ptz.get(),
+                     [&](std::int32_t, std::int32_t b) { ptz->ButtonDown(joystick, b); });
+    QObject::connect(&joystick, &mrv::controls::MRVJoystickControl::ButtonUp, ptz.get(),
+                     [&](std::int32_t, std::int32_t b) { ptz->ButtonUp(joystick, b); });
+    actions = {{0, kJoyActionRecord}, {1, kJoyActionRollback}, {2, kJoyActionSwapAxes}};
+    joystick.Activate();
 
-    viewer->CaptureJoystick(false);
-    EXPECT_TRUE(viewer->picJoyVisible());
-    SDL_JoystickSetVirtualAxis(handle, 0, 32767);
-    EXPECT_TRUE(logged(kViewerPtzCgi + "camera=1&continuouspantiltmove=100,0&continuouszoommove=0"));
-    SDL_JoystickSetVirtualAxis(handle, 0, 0);
-    EXPECT_TRUE(logged(kViewerPtzCgi + "camera=1&continuouspantiltmove=0,0&continuouszoommove=0"));
-    ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(log.last().startsWith("5058 ")) << log.last().toStdString();
-    EXPECT_TRUE(log.last().contains("Pan:0 Tilt:0 Zoom:0"));
+    // The joystick is read every 20 ms: each state is held until it is seen.
+    const auto click = [&](int button) {
+        QSignalSpy down(&joystick, &mrv::controls::MRVJoystickControl::ButtonDown);
+        QSignalSpy up(&joystick, &mrv::controls::MRVJoystickControl::ButtonUp);
+        SDL_JoystickSetVirtualButton(handle, button, 1);
+        ASSERT_TRUE(down.wait(30000));
+        SDL_JoystickSetVirtualButton(handle, button, 0);
+        ASSERT_TRUE(up.wait(30000));
+    };
+    click(0);
+    recording = true; // "rec" greyed: the button stops the recording
+    click(0);
+    click(1);
+    click(3); // no action stored
+    EXPECT_EQ(pressed, QStringList({"rec", "stop", "rollback"}));
 
-    // The hat steps the camera in its direction; back in the middle the
-    // axes at rest stop it.
-    SDL_JoystickSetVirtualHat(handle, 0, SDL_HAT_RIGHTDOWN);
-    EXPECT_TRUE(logged(kViewerPtzCgi + "speed=100&camera=1&move=downright"));
-    EXPECT_TRUE(log.last().startsWith("5058 ")) << log.last().toStdString();
-    EXPECT_TRUE(log.last().contains("\tdownright\t")) << log.last().toStdString();
-    SDL_JoystickSetVirtualHat(handle, 0, SDL_HAT_CENTERED);
-    EXPECT_TRUE(logged(kViewerPtzCgi + "camera=1&continuouspantiltmove=0,0&continuouszoommove=0"));
-
-    viewer->ReleaseJoystick(false);
-    EXPECT_FALSE(viewer->picJoyVisible());
+    // Held swap button: axis 1 steers zoom; released, tilt again.
+    QSignalSpy down(&joystick, &mrv::controls::MRVJoystickControl::ButtonDown);
+    SDL_JoystickSetVirtualButton(handle, 2, 1);
+    ASSERT_TRUE(down.wait(30000));
+    SDL_JoystickSetVirtualAxis(handle, 1, 32767);
+    ASSERT_TRUE(spinUntil([&] { return ptz->flow().lastUrl() == "http://127.0.0.1:" + QString::number(peer.port()) + move(0, 0, 100); }));
+    QSignalSpy up(&joystick, &mrv::controls::MRVJoystickControl::ButtonUp);
+    SDL_JoystickSetVirtualButton(handle, 2, 0);
+    ASSERT_TRUE(up.wait(30000));
+    SDL_JoystickSetVirtualAxis(handle, 1, 0);
+    SDL_JoystickSetVirtualAxis(handle, 1, -32768);
+    ASSERT_TRUE(spinUntil([&] { return ptz->flow().lastUrl().endsWith(move(0, 100, 0)); }));
+    ASSERT_TRUE(settled());
     joystick.DeActivate();
-    viewer->setJoystick(nullptr);
-    spinUntil([&] { return !viewer->ptz()->flow().busy(); });
+}
+
+TEST_F(PtzFlow, ChosenPositionGoesByModeAndMake)
+{
+    mrv::brennix::C_DBCam record;
+    auto door = std::make_shared<mrv::brennix::C_Positions>();
+    door->Nm = QStringLiteral("Door");
+    door->X = 10;
+    door->y = 20;
+    door->z = 3000;
+    door->vr = true;
+    door->nPos = 7;
+    door->nKey = QStringLiteral("P42");
+    record.positionsCll().Add(door);
+    const QString base = "http://127.0.0.1:" + QString::number(peer.port());
+    struct Case {
+        const char* brand;
+        bool presetMode;
+        bool vr;
+        std::function<QString(mrv::quillon::C_Cam&)> expected;
+    } cases[] = {
+        {"AXIS", false, true, [](auto& c) { return c.PTZMoveTo(10, 20, 3000).toString(); }},
+        {"AXIS", true, true, [](auto& c) { return c.PTZGotoPreset("DoorZZZ"); }},
+        {"AXIS", true, false, [](auto& c) { return c.PTZGotoPreset("Door"); }},
+        {"DAHUA", true, true, [](auto& c) { return c.PTZGotoPreset("7"); }},
+    };
+    QSignalSpy done(&stepQuery, &CCamQuery::OnStateChange);
+    for (const Case& c : cases) {
+        cam.setBrand(QString::fromLatin1(c.brand));
+        cam.setip(QStringLiteral("127.0.0.1"));
+        cam.setPort(peer.port());
+        record.PresetMode = c.presetMode;
+        door->vr = c.vr;
+        const QString url = c.expected(cam);
+        ASSERT_TRUE(url.startsWith(base)) << c.brand << " " << url.toStdString();
+        log.clear();
+        ASSERT_TRUE(ptz->GotoPosition(record, 1, QString::fromLatin1(c.brand)));
+        ASSERT_TRUE(done.wait(30000)) << c.brand;
+        EXPECT_EQ(requests(), QStringList({url.mid(base.size())})) << c.brand;
+        EXPECT_EQ(log, QStringList({"5058:Preset\tDoor\t" + text(144) + "\tGate"}));
+    }
+    EXPECT_FALSE(ptz->GotoPosition(record, 2, "AXIS"));
+    EXPECT_FALSE(ptz->GotoPosition(record, 0, "AXIS"));
 }

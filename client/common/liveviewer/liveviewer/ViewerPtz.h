@@ -2,11 +2,13 @@
 // What the live viewer does with its PTZ inputs: the joystick, the pad window
 // and the shaped pad. Continuous moves share one query control and keep at
 // most one request in flight (JoyMoveFlow); step moves, zoom-bar clicks and
-// presets go through the viewer's other query control. Every handled input
-// writes its user-log entry.
+// presets go through the viewer's other query control (OrderedQuery). Every
+// handled input writes its user-log entry.
+#include "liveviewer/JoyMoveFlow.h"
+#include "liveviewer/OrderedQuery.h"
+
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -55,73 +57,6 @@ QString DirectionWord(std::int32_t code);
 // The step direction of a joystick hat angle (hundredths of a degree,
 // multiples of 4500); -100 for any other value.
 std::int16_t HatDirection(std::int32_t pov);
-
-// Keeps at most one continuous-move request in flight on its query control.
-// While one is out, only the newest further request is kept and sent when
-// the first completes, unless it equals what was sent last. Every send,
-// whatever its path, becomes the last one sent, so a repeated request is
-// dropped only when the camera did get that very request most recently:
-// a stop is never lost behind a move of another input.
-class JoyMoveFlow : public QObject {
-    Q_OBJECT
-public:
-    explicit JoyMoveFlow(mrv::falloway::CCamQuery& query, QObject* parent = nullptr);
-
-    enum class Outcome { Sent, Kept, Unchanged };
-    // A joystick position: sent, kept for later, or dropped as equal to the
-    // last request sent.
-    Outcome joystickMove(const QString& url);
-    // A move of the pad window: sent or kept, never dropped.
-    Outcome padMove(const QString& url);
-    // A move of the shaped pad: sent at once; a request in flight is
-    // replaced and one kept is superseded.
-    void sendNow(const QString& url);
-    // Forgets everything (the viewer takes the joystick).
-    void reset();
-
-    bool busy() const { return busy_; }
-    const QString& pendingUrl() const { return pending_; }
-    const QString& lastUrl() const { return last_; }
-
-private:
-    void send(const QString& url);
-    void completed();
-    void failed();
-
-    mrv::falloway::CCamQuery& query_;
-    bool busy_ = false;
-    QString pending_;
-    QString last_;
-};
-
-// Sends requests on a query control, which gives up the request in flight
-// for each new one, and lets a request wait for the answers to those sent
-// before it: a continuous zoom's stop sent at once would take its start's
-// place, and a quick click on a zoom key would reach the camera as the stop
-// alone. Requests sent while one waits queue behind it, each going once the
-// one before has been answered. The query answers every request it started,
-// in the order they were sent, which is what the counting relies on.
-class OrderedQuery : public QObject {
-    Q_OBJECT
-public:
-    explicit OrderedQuery(mrv::falloway::CCamQuery& query, QObject* parent = nullptr);
-    // Sent now (the request in flight gives way), or queued while others wait.
-    void send(const QString& url);
-    // Sent once every request sent before it has been answered.
-    void sendAfterAnswers(const QString& url);
-    // The request in flight is cancelled and the queued ones dropped.
-    void cancel();
-    bool waiting() const { return !queue_.isEmpty(); }
-
-private:
-    void execute(const QString& url);
-    void answered();
-
-    mrv::falloway::CCamQuery& query_;
-    quint64 sent_ = 0;
-    quint64 answered_ = 0;
-    QStringList queue_;
-};
 
 // The viewer's PTZ input handlers: the requests of each input through the
 // camera's driver and the user-log entries. The viewer connects the
