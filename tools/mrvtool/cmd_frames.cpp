@@ -14,7 +14,7 @@
 
 #include "mrv/drevanta/Drevanta.h"
 #include "mrv/pellworth/MRV_Pellworth.h"
-#include "mrv/pellworth/SonyPellworth.h"
+#include "mrv/pellworth/SonyH263Pellworth.h"
 #include "mrv/pesgrove/Pesgrove.h"
 #include "mrv/pesgrove/Snapshot.h"
 

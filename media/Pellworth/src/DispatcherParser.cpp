@@ -1,5 +1,5 @@
 #include "mrv/pellworth/DispatcherParser.h"
-#include "mrv/pellworth/SonyPellworth.h"
+#include "mrv/pellworth/SonyH263Pellworth.h"
 
 #include <cctype>
 #include <cstring>

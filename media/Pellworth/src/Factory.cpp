@@ -1,15 +1,20 @@
 // The parser factory: picks the parser for a stream from its kind, codec and
 // relay flag.
+#include "mrv/pellworth/CiscoMJPGPellworth.h"
 #include "mrv/pellworth/DispatcherParser.h"
 #include "mrv/pellworth/MJPGPellworth.h"
 #include "mrv/pellworth/MRV_Pellworth.h"
+#include "mrv/pellworth/MobotixMxPEG.h"
 #include "mrv/pellworth/RTPH263Pellworth.h"
 #include "mrv/pellworth/RTPH264Pellworth.h"
 #include "mrv/pellworth/RTPH265Pellworth.h"
 #include "mrv/pellworth/RTPMJPEGPellworth.h"
 #include "mrv/pellworth/RTPMPEG2Pellworth.h"
 #include "mrv/pellworth/RTPMPEG4Pellworth.h"
-#include "mrv/pellworth/SonyPellworth.h"
+#include "mrv/pellworth/SonyH263Pellworth.h"
+#include "mrv/pellworth/SonyH264BSPellworth.h"
+#include "mrv/pellworth/SonyMPEG2Pellworth.h"
+#include "mrv/pellworth/SonyMPEG4Pellworth.h"
 
 #include "mrv/log/mrvlog.h"
 

@@ -1,5 +1,5 @@
 #include "mrv/pellworth/RTPH263Pellworth.h"
-#include "mrv/pellworth/SonyPellworth.h"
+#include "mrv/pellworth/SonyH263Pellworth.h"
 
 namespace mrv::pellworth {
 

@@ -1,6 +1,5 @@
 #include "mrv/pellworth/DispatcherParser.h"
 #include "mrv/pellworth/MJPGPellworth.h"
-#include "mrv/pellworth/SonyPellworth.h"
 
 #include "ParserHelpers.h"
 

@@ -56,28 +56,4 @@ private:
     void emitFrame(int from, int to);
 };
 
-// Motion JPEG of MxPEG cameras: frames as JPEG, reported as MxPEG when the
-// flag is set.
-class MobotixMxPEG : public MJPGPellworth {
-public:
-    ~MobotixMxPEG() override { mt_destroy(); }
-    int GetSampleFormat() override { return mxpeg_ ? 4 : 0; }
-    bool mxpeg_ = false;
-};
-
-// Motion JPEG with 48-byte "MJPG" blocks inside the frames, which are removed
-// before delivery.
-class CiscoMJPGPellworth : public MJPGPellworth {
-public:
-    ~CiscoMJPGPellworth() override { mt_destroy(); }
-    void SetOnNewSampleCallBack(PellworthSink sink, void* user) override;
-    // Removes the blocks in place; the new length.
-    static int RemoveBlocks(std::uint8_t* data, int length);
-
-private:
-    static void filter(void* self, void* data, int length, int ts);
-    PellworthSink user_sink_ = nullptr;
-    void* user_value_ = nullptr;
-};
-
 } // namespace mrv::pellworth

@@ -2,19 +2,24 @@
 // Shared pieces of the RTP payload parsers: header length, the frame
 // timestamp with its wrap counter, and sequence numbers whose byte order is
 // learnt from the first two packets.
+//
+// Timestamps and Sequence stay here together, beside the free readers of the
+// header: each is a small value that every RTP parser keeps per stream to
+// read one field of the same fixed header (Sequence reads through
+// SequenceNumber), and the file is named for that one job, not for a class.
 #include "mrv/log/mrvlog.h"
 
 #include <cstdint>
 
 namespace mrv::pellworth::rtp {
 
+// Length of the fixed header and the CSRC list.
+inline int FixedHeaderLength(const std::uint8_t* p) { return 12 + 4 * (p[0] & 0x0F); }
+
 // Length of the fixed header, CSRC list and extension of an RTP packet whose
 // payload (after all of them, as the stream client counts it) is `payload`
 // bytes long; -1 when the packet cannot hold the extension header it
 // announces. Reads only bytes that exist under that count.
-// Length of the fixed header and the CSRC list.
-inline int FixedHeaderLength(const std::uint8_t* p) { return 12 + 4 * (p[0] & 0x0F); }
-
 inline int HeaderLength(const std::uint8_t* p, int payload)
 {
     int h = FixedHeaderLength(p);
