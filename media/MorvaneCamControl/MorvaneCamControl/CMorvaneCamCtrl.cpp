@@ -7,6 +7,7 @@
 #include "mrv/audio/AudioRenderer.h"
 #include "mrv/sonnickode/MRV_Sonnick.h"
 #include "Falloway/CCamQuery.h"
+#include "mrv/varnock/MRV_FIAudioLevelDetection.h"
 #include "mrv/varnock/MRV_Varnock.h"
 #include "mrv/drevanta/Drevanta.h"
 #include "mrv/log/mrvlog.h"

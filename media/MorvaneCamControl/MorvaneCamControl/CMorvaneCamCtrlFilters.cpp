@@ -2,6 +2,7 @@
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
 #include "MorvaneCamControl/CamCtrlShared.h"
+#include "mrv/varnock/MRV_FIAudioLevelDetection.h"
 #include "mrv/varnock/MRV_Varnock.h"
 
 namespace mrv::camctrl {

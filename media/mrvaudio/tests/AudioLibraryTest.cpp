@@ -6,6 +6,7 @@
 #include "mrv/audio/AudioDecoder.h"
 #include "mrv/audio/AudioFormat.h"
 #include "mrv/audio/AudioRenderer.h"
+#include "mrv/varnock/MRV_FIAudioLevelDetection.h"
 #include "mrv/varnock/MRV_Varnock.h"
 
 #include "../../testpeers/PulsePeer.h"
