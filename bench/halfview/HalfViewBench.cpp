@@ -5,7 +5,8 @@
 // (HalvedBgra) with the widest instructions the processor has and with the
 // baseline's (SSE2).
 // Prints name=value lines, the time saved and the ratio one-pass / two-pass.
-#include "mrv/orwenna/Halve.h"
+#include "mrv/orwenna/HalvedBgra.h"
+#include "mrv/orwenna/HalvingTaps.h"
 
 extern "C" {
 #include <libswscale/swscale.h>

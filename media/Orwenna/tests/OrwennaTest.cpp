@@ -1,4 +1,5 @@
-#include "mrv/orwenna/Halve.h"
+#include "mrv/orwenna/HalvedBgra.h"
+#include "mrv/orwenna/HalvingTaps.h"
 #include "mrv/orwenna/Orwenna.h"
 #include "mrv/orwenna/OrwennaSoftware.h"
 

@@ -2,7 +2,7 @@
 // The software renderer behind every kind of renderer: the picture
 // converted and scaled with libswscale (or halved here) into the window's
 // RGB32 image.
-#include "mrv/orwenna/Halve.h"
+#include "mrv/orwenna/HalvedBgra.h"
 #include "mrv/orwenna/Orwenna.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "mrv/orwenna/Halve.h"
+#include "mrv/orwenna/HalvedBgra.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -26,51 +26,6 @@ static_assert(kLuma == 9539 && kRedV == 13075 && kBlueU == 16525 && kGreenU == -
 
 inline int highHalf(int sample, int coeff) { return (sample * coeff) >> 16; }
 inline std::uint8_t toByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
-
-// A halved luma sample: the line pair's sums at `at` and `at` + 1 blended,
-// the latter weighing w / 128. Chroma alike from one line, at 15 bits into
-// the conversion as the scaler carries it (so rounded at half a level), two
-// 255s giving 255.
-inline int halfLuma(const std::uint8_t* a, const std::uint8_t* b, int at, int w)
-{
-    return ((a[at] + b[at]) * (128 - w) + (a[at + 1] + b[at + 1]) * w + 128) >> 8;
-}
-inline int halfChroma(const std::uint8_t* c, int at, int w)
-{
-    return std::min(255, (c[at] * (128 - w) + c[at + 1] * w + 128) >> 7);
-}
-
-#if defined(__SSE2__)
-// halfLuma's and halfChroma's blend on eight 16-bit lanes, shifted by
-// `Shift`: the products wrap in 16 bits only where the exact sum does not, so
-// the lanes carry the exact results (a saturating pack keeps 256 at 255).
-template <int Shift>
-inline __m128i blend8(__m128i left, __m128i right, __m128i w)
-{
-    const __m128i full = _mm_set1_epi16(128);
-    return _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(full, w)), _mm_mullo_epi16(right, w)), full),
-        Shift);
-}
-// Sixteen pixels of a line from the 32 source bytes at `at`: each pair's left
-// and right bytes on 16-bit lanes, eight pixels to a register.
-inline void pairs16(const std::uint8_t* at, __m128i (&left)[2], __m128i (&right)[2])
-{
-    const __m128i low = _mm_set1_epi16(0x00FF);
-    for (int k = 0; k < 2; ++k) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
-        left[k] = _mm_and_si128(bytes, low);
-        right[k] = _mm_srli_epi16(bytes, 8);
-    }
-}
-// Sixteen weights, eight to a register.
-inline void weights16(const std::uint8_t* at, __m128i (&w)[2])
-{
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), zero = _mm_setzero_si128();
-    w[0] = _mm_unpacklo_epi8(bytes, zero);
-    w[1] = _mm_unpackhi_epi8(bytes, zero);
-}
-#endif
 
 inline void toBgra(int y, int u, int v, std::uint8_t* p)
 {
@@ -241,8 +196,9 @@ inline void pixels(const View& view, const Lines& l, int from, int to)
     for (int x = from; x < to; ++x) {
         const auto i = static_cast<std::size_t>(x), j = i / 2;
         const int cw = view.chromaPairs[2 * j + 1];
-        toBgra(halfLuma(l.a, l.b, view.lumaAt[i], view.lumaPairs[2 * i + 1]), halfChroma(l.u, view.chromaAt[j], cw),
-               halfChroma(l.v, view.chromaAt[j], cw), l.d + 4 * i);
+        toBgra(HalvingTaps::halfLuma(l.a, l.b, view.lumaAt[i], view.lumaPairs[2 * i + 1]),
+               HalvingTaps::halfChroma(l.u, view.chromaAt[j], cw), HalvingTaps::halfChroma(l.v, view.chromaAt[j], cw),
+               l.d + 4 * i);
     }
 }
 
@@ -302,97 +258,6 @@ inline Taps blockTaps(const View& view, const Lines& l, const HalvedBgra::Block&
 #endif
 
 } // namespace
-
-void HalvingTaps::plan(int srcWidth, int dstWidth)
-{
-    src_ = srcWidth;
-    dst_ = dstWidth;
-    runs.clear();
-    weight.assign(static_cast<std::size_t>(dstWidth), 0);
-    // The scaler's step in 16.16 fixed point and its first position (pixel
-    // centres aligned, so half a step less half a pixel).
-#if defined(__x86_64__) || defined(__i386__)
-    const std::int64_t step = (static_cast<std::int64_t>(srcWidth - 2) << 16) / (dstWidth - 2) - 20;
-#else
-    const std::int64_t step = ((static_cast<std::int64_t>(srcWidth) << 16) + dstWidth / 2) / dstWidth;
-#endif
-    std::int64_t at = ((128 * step) >> 8) - 0x8000;
-    for (int i = 0; i < dstWidth; ++i, at += step) {
-        int left = static_cast<int>(at >> 16);
-        int w = static_cast<int>(((at & 0xFFFF) + 256) >> 9);
-        if (w == 128) {
-            ++left;
-            w = 0;
-        }
-        if (left >= srcWidth - 1) { // past the edge: the last pixel
-            left = srcWidth - 2;
-            w = 128;
-        }
-        weight[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(w);
-        const int offset = left - 2 * i;
-        if (runs.empty() || runs.back().offset != offset)
-            runs.push_back({i, i + 1, offset});
-        else
-            runs.back().end = i + 1;
-    }
-}
-
-void halveLuma(const HalvingTaps& taps, const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride,
-               int height)
-{
-    const std::uint8_t* __restrict weight = taps.weight.data();
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* __restrict a = src + static_cast<std::ptrdiff_t>(2 * y) * srcStride;
-        const std::uint8_t* __restrict b = a + srcStride;
-        std::uint8_t* __restrict d = dst + static_cast<std::ptrdiff_t>(y) * dstStride;
-        for (const auto& run : taps.runs) {
-            // Locals: a store through d could alias the run's fields.
-            const int begin = run.begin, end = run.end;
-            const std::uint8_t* __restrict a0 = a + run.offset;
-            const std::uint8_t* __restrict b0 = b + run.offset;
-            int i = begin;
-#if defined(__SSE2__)
-            for (; i + 16 <= end; i += 16) {
-                __m128i la[2], ra[2], lb[2], rb[2], w[2];
-                pairs16(a0 + 2 * i, la, ra);
-                pairs16(b0 + 2 * i, lb, rb);
-                weights16(weight + i, w);
-                const __m128i r1 = blend8<8>(_mm_add_epi16(la[0], lb[0]), _mm_add_epi16(ra[0], rb[0]), w[0]);
-                const __m128i r2 = blend8<8>(_mm_add_epi16(la[1], lb[1]), _mm_add_epi16(ra[1], rb[1]), w[1]);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(r1, r2));
-            }
-#endif
-            for (; i < end; ++i)
-                d[i] = static_cast<std::uint8_t>(halfLuma(a0, b0, 2 * i, weight[i]));
-        }
-    }
-}
-
-void halveChroma(const HalvingTaps& taps, const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride,
-                 int height)
-{
-    const std::uint8_t* __restrict weight = taps.weight.data();
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* __restrict a = src + static_cast<std::ptrdiff_t>(y) * srcStride;
-        std::uint8_t* __restrict d = dst + static_cast<std::ptrdiff_t>(y) * dstStride;
-        for (const auto& run : taps.runs) {
-            const int begin = run.begin, end = run.end;
-            const std::uint8_t* __restrict a0 = a + run.offset;
-            int i = begin;
-#if defined(__SSE2__)
-            for (; i + 16 <= end; i += 16) {
-                __m128i l[2], r[2], w[2];
-                pairs16(a0 + 2 * i, l, r);
-                weights16(weight + i, w);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                                 _mm_packus_epi16(blend8<7>(l[0], r[0], w[0]), blend8<7>(l[1], r[1], w[1])));
-            }
-#endif
-            for (; i < end; ++i)
-                d[i] = static_cast<std::uint8_t>(halfChroma(a0, 2 * i, weight[i]));
-        }
-    }
-}
 
 HalvedBgra::Simd HalvedBgra::widest()
 {

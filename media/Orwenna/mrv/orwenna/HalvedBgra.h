@@ -1,51 +1,20 @@
 #pragma once
-// A 4:2:0 picture at half its size both ways, the way libswscale's fast
-// bilinear scaler makes it, sixteen pixels at a time with SSE2 (elsewhere in
-// loops the compiler vectorises at -O3). That scaler averages row pairs exactly, but across it
-// interpolates two neighbours at positions that step by a little more than
-// two pixels (on x86 it maps the first and the last but one pixel onto each
-// other), so the picture is not quite a 2x2 average; the taps here follow it.
-#include <cstdint>
-#include <vector>
-
-namespace mrv::orwenna {
-
-class HalvingTaps {
-public:
-    // Taps of a line `srcWidth` wide scaled to `dstWidth` (about half).
-    void plan(int srcWidth, int dstWidth);
-    int srcWidth() const { return src_; }
-    int dstWidth() const { return dst_; }
-
-    // dst pixel i, for i in [begin, end), interpolates src[2i + offset] and
-    // src[2i + offset + 1], the latter weighing weight[i] / 128.
-    struct Run {
-        int begin, end, offset;
-    };
-    std::vector<Run> runs;
-    std::vector<std::uint8_t> weight;
-
-private:
-    int src_ = 0, dst_ = 0;
-};
-
-// Luma: each line pair of src averaged, then taken across by `taps`;
-// `height` is dst's.
-void halveLuma(const HalvingTaps& taps, const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride,
-               int height);
-// Chroma for packed RGB: taken across by `taps`, every line kept.
-void halveChroma(const HalvingTaps& taps, const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride,
-                 int height);
-
 // A 4:2:0 picture at half its size straight into 32-bit BGRA (fourth byte
 // 255) in one pass. With AVX2, 32 pixels at a time are halved in registers
 // and converted there; otherwise (SSE2 on x86-64, plain C++ elsewhere) each
 // view line is halved into buffers that stay in the first-level cache and
 // converted from there. Either way no halved picture goes through memory.
-// The halving is halveLuma's and halveChroma's; the conversion is
-// libswscale's unscaled YUV 4:2:2 to RGB32 arithmetic on x86 (BT.601,
+// The halving is halveLuma's and halveChroma's (HalvingTaps); the conversion
+// is libswscale's unscaled YUV 4:2:2 to RGB32 arithmetic on x86 (BT.601,
 // limited range, as its contexts take by default), so a view shows the same
 // bytes as halving and then converting with libswscale.
+#include "mrv/orwenna/HalvingTaps.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace mrv::orwenna {
+
 class HalvedBgra {
 public:
     // The instruction sets the pass takes: the baseline (SSE2 on x86-64),
