@@ -1,19 +1,16 @@
 #pragma once
-// Text boxes written into the picture. Each box is a rectangle of the frame
-// (in thousandths of its size) with its own text, font, size, style and
-// colours. Text is rasterised only when props or the format change, into a
-// box image with a mask; each frame then copies the masked pixels.
+// Text boxes written into the picture. Each box (TextRegion) is a rectangle
+// of the frame (in thousandths of its size) with its own text, font, size,
+// style and colours. Text is rasterised only when props or the format change,
+// into a box image with a mask; each frame then copies the masked pixels.
 #include "mrv/fennimore/IVideoFilter.h"
+#include "mrv/fennimore/TextRegion.h"
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace mrv::fennimore {
-
-// Windows-style colour value 0x00BBGGRR.
-using COLORREF = std::uint32_t;
 
 #pragma pack(push, 1)
 struct TextBoxProps {
@@ -34,47 +31,6 @@ static_assert(sizeof(TextBoxProps) == 404);
 
 class MRV_FITextOverlay : public BaseVideoFilter {
 public:
-    // Pixels of the box image that carry nothing have this colour.
-    static constexpr COLORREF kKeyColour = 0x010101;
-
-    class TextRegion {
-    public:
-        TextRegion();
-        TextRegion(long width, long height);
-        ~TextRegion();
-        TextRegion(const TextRegion&) = delete;
-        TextRegion& operator=(const TextRegion&) = delete;
-
-        void Create(long width, long height);
-        void SetText(const char* text);
-        void ReDraw();
-
-        int x = 0, y = 0;          // top-left corner in frame pixels
-        int width = 0, height = 0; // pixels
-        int stride = 0;            // of the box image: 3 x width rounded up to 4
-        int fontSize = 0;          // points
-        char face[32] = {};
-        std::uint8_t bold = 0, italic = 0;
-        COLORREF textColour = 0xFFFFFF;
-        COLORREF background = kKeyColour;
-        int colour = 0; // of the frame
-        std::vector<std::uint8_t> image; // 24-bit top-down box image, bytes B, G, R
-        std::vector<std::uint8_t> mask;  // width x height, 255 where the box shows
-        std::vector<std::uint8_t> yuy2, yuy2Mask; // YUY2 frames
-        std::vector<std::uint8_t> yv12, yv12Mask; // YV12 frames (planar, luma then chroma)
-        std::string text;
-
-    private:
-        struct Font;
-        void CreateFontA();
-        void Draw();
-        void CreateMask();
-        // Size of the text block at the current font (width, height).
-        void measure(int& w, int& h);
-
-        std::unique_ptr<Font> _font;
-    };
-
     MRV_FITextOverlay();
     ~MRV_FITextOverlay() override;
     MRV_FITextOverlay(const MRV_FITextOverlay& other);
