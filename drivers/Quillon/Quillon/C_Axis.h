@@ -2,7 +2,7 @@
 // C_Axis: the driver of brand key "AXIS", also the driver of every key the
 // factory does not know. Requests go to the camera's /axis-cgi interface;
 // streams are RTSP over HTTP ("rhttp") or RTP multicast ("rtpm").
-#include "Quillon/FamilyForms.h"
+#include "Quillon/ParameterClockForms.h"
 
 namespace mrv::quillon {
 

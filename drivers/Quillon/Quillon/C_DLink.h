@@ -2,7 +2,7 @@
 // C_DLink: the driver of brand key "DLINK", cameras and video servers. The
 // HTTP API generation picks the request forms: the older models share the
 // camctrl/dido interface, generations 6, 7 and 9 the /config/ pages.
-#include "Quillon/FamilyForms.h"
+#include "Quillon/CgiBinForms.h"
 
 namespace mrv::quillon {
 

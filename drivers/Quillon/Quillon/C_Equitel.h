@@ -2,7 +2,7 @@
 // C_Equitel: the driver of brand key "EQUITEL". Camera CGI requests, MPEG-4
 // on the fixed RTSP port 554 ("s=1", "s=2"), and the query control's own
 // command paths for continuous moves, steps and presets.
-#include "Quillon/FamilyForms.h"
+#include "Quillon/CgiBinForms.h"
 
 namespace mrv::quillon {
 

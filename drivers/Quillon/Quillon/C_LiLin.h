@@ -2,7 +2,7 @@
 // C_LiLin: the driver of brand key "LILIN". Two request sets, generation 1
 // and 2 (a new driver is at 0 and answers neither); H.264 on "/rtsph264"
 // paths named by the resolution, MJPEG and images by a resolution word.
-#include "Quillon/FamilyForms.h"
+#include "Quillon/VideoServerForms.h"
 
 namespace mrv::quillon {
 

@@ -2,7 +2,7 @@
 // C_Mobotix: the driver of brand key "MOBOTIX". MJPEG and MxPEG on
 // "/control/faststream.jpg", images on "/cgi-bin/image.jpg", PTZ by clicks,
 // outputs by mask; the clock in the Axis forms. Starts at generation 1.
-#include "Quillon/FamilyForms.h"
+#include "Quillon/ParameterClockForms.h"
 
 namespace mrv::quillon {
 

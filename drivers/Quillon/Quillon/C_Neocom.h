@@ -2,7 +2,7 @@
 // C_Neocom: the driver of brand key "NEOCOM". The Foscam stream, snapshot,
 // parameter, status and restart requests, a model page of its own, and a
 // resolution code for 160x120 too; no PTZ, preset or light request.
-#include "Quillon/C_Foscam.h"
+#include "Quillon/FoscamForms.h"
 
 namespace mrv::quillon {
 

@@ -4,7 +4,7 @@
 // "/nphControlCamera" requests, 3 the "/cgi-bin/camctrl" and "/MediaInput/"
 // streams with numbered streams, 4 "/cgi-bin/push", "/cgi-bin/absctrl" and one
 // MPEG-4 stream.
-#include "Quillon/FamilyForms.h"
+#include "Quillon/VideoServerForms.h"
 
 namespace mrv::quillon {
 

@@ -3,7 +3,7 @@
 // The HTTP API generation picks the request forms; models of generation 5 and
 // 7 name one live stream per channel (live2.sdp, ...) instead of a channel
 // folder, which the driver remembers when the model is set or loaded.
-#include "Quillon/FamilyForms.h"
+#include "Quillon/CgiBinForms.h"
 
 namespace mrv::quillon {
 

@@ -4,7 +4,7 @@
 // model and MAC page, "/img/media.sav" also for multicast), an MJPEG stream
 // without frame rate, one output and the day/night filter; no H.264, clock,
 // preset or PTZ request.
-#include "Quillon/C_Cisco.h"
+#include "Quillon/CiscoForms.h"
 
 namespace mrv::quillon {
 
