@@ -7,8 +7,7 @@
 #include "liveviewer/ViewerRights.h"
 #include "liveviewer/ViewerStream.h"
 #include "camerapages/frmActivations.h"
-#include "liveviewer/frmCxProfiles.h"
-#include "liveviewer/frmResolutions.h"
+#include "liveviewer/ResolutionPopup.h"
 #include "liveviewer/frmZoom.h"
 
 #include "imageproc/frmImageProcCV.h"
@@ -462,12 +461,12 @@ QWidget* frmCamViewerb::OpenResolutionList()
     }
     if (!m_Cam)
         return nullptr;
-    auto* picker = new frmResolutions(this, texts_.resolutionTextOffset);
+    auto* picker = new ResolutionPopup(this, texts_.resolutionTextOffset);
     picker->TVStd(tvStandard());
     picker->Cam(m_Cam.get());
-    connect(picker, &frmResolutions::ResClick, this,
+    connect(picker, &ResolutionPopup::ResClick, this,
             [this, picker](std::int16_t index) { m_Resolutions_ResClick(index, picker->chosenText()); });
-    connect(picker, &frmResolutions::FrmUnload, this, [this] { m_Resolutions = nullptr; });
+    connect(picker, &ResolutionPopup::FrmUnload, this, [this] { m_Resolutions = nullptr; });
     m_Resolutions = picker;
     picker->popUpAt(commands_->below(QStringLiteral("resolution")));
     return picker;

@@ -4,10 +4,11 @@
 
 #include "mrvwindows/WorkArea.h"
 
+#include "liveviewer/ConnectionProfilePopup.h"
+#include "liveviewer/ConnectionProfileSwitch.h"
+#include "liveviewer/PresetPopup.h"
 #include "liveviewer/ViewerPtz.h"
 #include "liveviewer/ViewerStream.h"
-#include "liveviewer/frmCxProfiles.h"
-#include "liveviewer/frmPrepositions.h"
 #include "liveviewer/frmPtzJoy.h"
 #include "liveviewer/frmPtzJoyB.h"
 
@@ -146,9 +147,9 @@ QWidget* frmCamViewerb::OpenCxProfiles()
     // The resolution list of cameras without profiles is not this window.
     if (mrv::brennix::CGlobal::version() < 40 || m_DBCam.CxProfilesCll().Count() == 0)
         return nullptr;
-    auto* popup = new frmCxProfiles(this);
+    auto* popup = new ConnectionProfilePopup(this);
     popup->DBCam(&m_DBCam, texts_.ownSettings);
-    connect(popup, &frmCxProfiles::CxProfileClick, this,
+    connect(popup, &ConnectionProfilePopup::CxProfileClick, this,
             [this, popup](std::int16_t index) { m_CxProfiles_CxProfileClick(index, popup->chosenText()); });
     m_CxProfiles = popup;
     popup->popUpAt(commands_->below(QStringLiteral("resolution")));
@@ -173,9 +174,9 @@ QWidget* frmCamViewerb::OpenPrepositions()
         FillPositionsFromPresets(m_DBCam, modCamPresets::LoadPresets(m_DBCam, *m_Cam, query));
         m_PresetsLoaded = true;
     }
-    auto* popup = new frmPrepositions(this);
+    auto* popup = new PresetPopup(this);
     popup->DBCam(&m_DBCam);
-    connect(popup, &frmPrepositions::PosClick, this, [this](std::int16_t index) { m_Prepos_PosClick(index); });
+    connect(popup, &PresetPopup::PosClick, this, [this](std::int16_t index) { m_Prepos_PosClick(index); });
     m_Prepos = popup;
     popup->popUpAt(commands_->below(QStringLiteral("prepos")));
     return popup;

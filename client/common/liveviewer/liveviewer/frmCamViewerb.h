@@ -204,7 +204,7 @@ public:
     // The key "activations": the camera's output activations.
     QWidget* OpenActivations();
     // The key "resolution": the connection profiles of a camera that has
-    // them, else the resolutions of its model (frmResolutions); a press
+    // them, else the resolutions of its model (ResolutionPopup); a press
     // while the list is open closes it.
     QWidget* OpenResolutionList();
     // A resolution chosen in the picker (`entryText`: the text of its entry):

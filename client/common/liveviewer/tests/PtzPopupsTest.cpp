@@ -1,8 +1,9 @@
 // The viewer's pick lists (connection profiles, presets): what they list,
 // how they open, choose and close; what a profile switch does to the camera
 // record; and the naming of the default profiles.
-#include "liveviewer/frmCxProfiles.h"
-#include "liveviewer/frmPrepositions.h"
+#include "liveviewer/ConnectionProfilePopup.h"
+#include "liveviewer/ConnectionProfileSwitch.h"
+#include "liveviewer/PresetPopup.h"
 
 #include "desktoptest/DesktopTest.h"
 
@@ -85,7 +86,7 @@ TEST(PtzPopups, ProfileListByGeneration)
     };
     for (const Case& c : cases) {
         Generation g(c.version);
-        frmCxProfiles popup;
+        ConnectionProfilePopup popup;
         popup.DBCam(&cam);
         EXPECT_EQ(entries(popup), c.listed) << c.version;
         EXPECT_EQ(popup.height(), c.height) << c.version;
@@ -108,21 +109,21 @@ TEST(PtzPopups, ChoosingAnEntryReportsItAndCloses)
     }
     C_DBCam bare;
 
-    auto* profiles = new frmCxProfiles;
+    auto* profiles = new ConnectionProfilePopup;
     profiles->DBCam(&cam);
-    auto* presets = new frmPrepositions;
+    auto* presets = new PresetPopup;
     presets->DBCam(&cam);
     EXPECT_EQ(presets->height(), 89);
-    auto* empty = new frmPrepositions;
+    auto* empty = new PresetPopup;
     empty->DBCam(&bare);
     EXPECT_EQ(empty->height(), 19);
     EXPECT_EQ(entries(*empty), QStringList({"|"}));
 
-    QSignalSpy profileClick(profiles, &frmCxProfiles::CxProfileClick);
-    QSignalSpy presetClick(presets, &frmPrepositions::PosClick);
-    QSignalSpy emptyClick(empty, &frmPrepositions::PosClick);
+    QSignalSpy profileClick(profiles, &ConnectionProfilePopup::CxProfileClick);
+    QSignalSpy presetClick(presets, &PresetPopup::PosClick);
+    QSignalSpy emptyClick(empty, &PresetPopup::PosClick);
     QString textAtClick;
-    QObject::connect(profiles, &frmCxProfiles::CxProfileClick, [&] { textAtClick = profiles->chosenText(); });
+    QObject::connect(profiles, &ConnectionProfilePopup::CxProfileClick, [&] { textAtClick = profiles->chosenText(); });
     const struct {
         PopupPickList* popup;
         int row;
@@ -162,7 +163,7 @@ TEST(PtzPopups, CameraPresetsBecomeThePositionsListed)
     EXPECT_TRUE(door.vr);
     EXPECT_EQ(door.nPos, 3);
     EXPECT_EQ(cam.positionsCll().Item(2)->Nm, "Yard");
-    frmPrepositions popup;
+    PresetPopup popup;
     popup.DBCam(&cam);
     EXPECT_EQ(entries(popup), QStringList({"Door|1", "Yard|2"}));
 
@@ -190,9 +191,9 @@ TEST(PtzPopups, LeavingOrNeverEnteringCloses)
     addProfile(cam, "High");
 
     // Entered, then left without a click.
-    auto* left = new frmCxProfiles;
+    auto* left = new ConnectionProfilePopup;
     left->DBCam(&cam);
-    QSignalSpy leftClick(left, &frmCxProfiles::CxProfileClick);
+    QSignalSpy leftClick(left, &ConnectionProfilePopup::CxProfileClick);
     QSignalSpy leftUnload(left, &PopupPickList::FrmUnload);
     left->popUpAt({20, 20});
     sendMove(left->list()->viewport(), entryPoint(*left, 0));
@@ -203,7 +204,7 @@ TEST(PtzPopups, LeavingOrNeverEnteringCloses)
 
     // Moves outside before the mouse ever came keep it open; the time-out
     // closes it.
-    auto* never = new frmPrepositions;
+    auto* never = new PresetPopup;
     never->DBCam(&cam);
     QSignalSpy neverUnload(never, &PopupPickList::FrmUnload);
     never->popUpAt({20, 20});

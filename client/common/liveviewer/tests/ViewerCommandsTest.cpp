@@ -6,7 +6,7 @@
 #include "ViewerHome.h"
 
 #include "camerapages/frmActivations.h"
-#include "liveviewer/frmResolutions.h"
+#include "liveviewer/ResolutionPopup.h"
 
 #include "TestPeer.h"
 #include "TestPeers.h"
@@ -329,12 +329,12 @@ TEST(ResolutionPicker, SizePicturesAndNames)
     for (const auto& s : sizes) {
         std::vector<int> got;
         for (int i = 0; i < s.count; ++i)
-            got.push_back(mrv::client::frmResolutions::SizeIcon(i, s.count));
+            got.push_back(mrv::client::ResolutionPopup::SizeIcon(i, s.count));
         EXPECT_EQ(got, s.icons) << s.count;
     }
-    EXPECT_EQ(mrv::client::frmResolutions::ShownName("#12", 0), text(12));
-    EXPECT_EQ(mrv::client::frmResolutions::ShownName("#12", 30), text(42));
-    EXPECT_EQ(mrv::client::frmResolutions::ShownName("HD", 30), QStringLiteral("HD"));
+    EXPECT_EQ(mrv::client::ResolutionPopup::ShownName("#12", 0), text(12));
+    EXPECT_EQ(mrv::client::ResolutionPopup::ShownName("#12", 30), text(42));
+    EXPECT_EQ(mrv::client::ResolutionPopup::ShownName("HD", 30), QStringLiteral("HD"));
 }
 
 // A camera without connection profiles: "resolution" lists its model's
@@ -360,7 +360,7 @@ TEST(ResolutionPicker, ChoiceReaddressesTheStreamUnlessRecording)
         ASSERT_EQ(before, addressOf(home, 1, static_cast<std::uint8_t>(c.stream), 0));
 
         ASSERT_TRUE(v->runCommand(QStringLiteral("resolution")));
-        auto* picker = qobject_cast<mrv::client::frmResolutions*>(v->m_Resolutions.data());
+        auto* picker = qobject_cast<mrv::client::ResolutionPopup*>(v->m_Resolutions.data());
         ASSERT_NE(picker, nullptr);
         QListWidget* list = picker->lvwResolutions();
         const int count = v->camDriver()->ResNum();

@@ -2,10 +2,10 @@
 // camera: its "control" key opens and closes the pads, whose moves reach the
 // camera; the profile list restarts the stream; the preset list moves the
 // camera; the joystick's moves reach it while the viewer holds it.
+#include "liveviewer/ConnectionProfilePopup.h"
+#include "liveviewer/PresetPopup.h"
 #include "liveviewer/ViewerPtz.h"
 #include "liveviewer/frmCamViewerb.h"
-#include "liveviewer/frmCxProfiles.h"
-#include "liveviewer/frmPrepositions.h"
 #include "liveviewer/frmPtzJoy.h"
 #include "liveviewer/frmPtzJoyB.h"
 
@@ -218,7 +218,7 @@ TEST_F(PtzViewerWindow, ProfileListRestartsTheStreamAndPresetListMovesTheCamera)
     ASSERT_NE(control, nullptr);
     const QString before = control->MediaURL();
     ASSERT_TRUE(viewer->runCommand("resolution"));
-    auto* profiles = qobject_cast<mrv::client::frmCxProfiles*>(viewer->m_CxProfiles.data());
+    auto* profiles = qobject_cast<mrv::client::ConnectionProfilePopup*>(viewer->m_CxProfiles.data());
     ASSERT_NE(profiles, nullptr);
     const int last = profiles->list()->count() - 1;
     ASSERT_GE(last, 0);
@@ -238,7 +238,7 @@ TEST_F(PtzViewerWindow, ProfileListRestartsTheStreamAndPresetListMovesTheCamera)
     EXPECT_TRUE(viewer->m_CxProfiles.isNull());
 
     ASSERT_TRUE(viewer->runCommand("prepos"));
-    auto* presets = qobject_cast<mrv::client::frmPrepositions*>(viewer->m_Prepos.data());
+    auto* presets = qobject_cast<mrv::client::PresetPopup*>(viewer->m_Prepos.data());
     ASSERT_NE(presets, nullptr);
     ASSERT_EQ(presets->list()->count(), 1);
     EXPECT_EQ(presets->list()->item(0)->text(), "Gate");

@@ -1,10 +1,7 @@
 #pragma once
-// The connection-profile pop-up of the live viewer, and what choosing a
-// profile does to the shown camera: its values go into the camera record in
-// memory (never into the database) and the stream restarts on the new
-// address.
-#include "liveviewer/PopupPickList.h"
-
+// What choosing a connection profile does to the shown camera: the
+// profile's values go into the camera record in memory (never into the
+// database) and the stream restarts on the new address.
 #include <QString>
 
 #include <cstdint>
@@ -17,30 +14,6 @@ class C_Cam;
 }
 
 namespace mrv::client {
-
-class frmCxProfiles : public PopupPickList {
-    Q_OBJECT
-public:
-    explicit frmCxProfiles(QWidget* parent = nullptr);
-    // Keeps the record and lists its profiles (none: nothing happens). Before
-    // database generation 70 the camera's own settings come first, tag 0.
-    // `ownSettingsText`: the text number of that entry (459 in the client).
-    void DBCam(mrv::brennix::C_DBCam* record, std::int32_t ownSettingsText = 459);
-    mrv::brennix::C_DBCam* dbCam() const { return m_DBCam; }
-    // The text of the entry chosen (for the user log), while the pop-up is
-    // still loaded.
-    QString chosenText() const { return chosen_; }
-
-signals:
-    void CxProfileClick(std::int16_t index);
-
-protected:
-    void picked(QListWidgetItem* entry) override;
-
-private:
-    mrv::brennix::C_DBCam* m_DBCam = nullptr;
-    QString chosen_;
-};
 
 // The stream a profile switch asks for.
 struct CxProfileStream {

@@ -1,4 +1,4 @@
-#include "liveviewer/frmPrepositions.h"
+#include "liveviewer/PresetPopup.h"
 
 #include "mrvwindows/IconTable.h"
 
@@ -20,9 +20,9 @@ void FillPositionsFromPresets(mrv::brennix::C_DBCam& record, const modCamPresets
     modCamPresets::AddToPositions(presets, record.positionsCll(), true);
 }
 
-frmPrepositions::frmPrepositions(QWidget* parent) : PopupPickList(parent) {}
+PresetPopup::PresetPopup(QWidget* parent) : PopupPickList(parent) {}
 
-void frmPrepositions::DBCam(mrv::brennix::C_DBCam* record)
+void PresetPopup::DBCam(mrv::brennix::C_DBCam* record)
 {
     if (!record)
         return;
@@ -40,7 +40,7 @@ void frmPrepositions::DBCam(mrv::brennix::C_DBCam* record)
     resize(width(), positions.Count() * kRowHeight + 4);
 }
 
-void frmPrepositions::picked(QListWidgetItem* entry)
+void PresetPopup::picked(QListWidgetItem* entry)
 {
     const QVariant tag = entry->data(Qt::UserRole);
     if (tag.isValid())

@@ -16,12 +16,12 @@ class C_Cam;
 
 namespace mrv::client {
 
-class frmResolutions : public PopupPickList {
+class ResolutionPopup : public PopupPickList {
     Q_OBJECT
 public:
     // `textOffset`: added to the number of a model name written "#N" (0 in
     // the operator client, 30 in the alarm console).
-    explicit frmResolutions(QWidget* parent = nullptr, std::int32_t textOffset = 0);
+    explicit ResolutionPopup(QWidget* parent = nullptr, std::int32_t textOffset = 0);
 
     // The TV standard the camera's resolutions are asked for; set before Cam.
     void TVStd(std::uint8_t standard) { m_TVStd = standard; }

@@ -18,10 +18,10 @@ namespace mrv::client {
 // listed twice.
 void FillPositionsFromPresets(mrv::brennix::C_DBCam& record, const modCamPresets::PresetTable& presets);
 
-class frmPrepositions : public PopupPickList {
+class PresetPopup : public PopupPickList {
     Q_OBJECT
 public:
-    explicit frmPrepositions(QWidget* parent = nullptr);
+    explicit PresetPopup(QWidget* parent = nullptr);
     // Keeps the record and lists its positions (none: nothing happens); a
     // record without positions gives one empty entry, which only closes.
     void DBCam(mrv::brennix::C_DBCam* record);

@@ -1,4 +1,4 @@
-#include "liveviewer/frmResolutions.h"
+#include "liveviewer/ResolutionPopup.h"
 
 #include "mrvlang/mdl_ml.h"
 #include "mrvwindows/IconTable.h"
@@ -12,9 +12,10 @@
 
 namespace mrv::client {
 
-frmResolutions::frmResolutions(QWidget* parent, std::int32_t textOffset)
+ResolutionPopup::ResolutionPopup(QWidget* parent, std::int32_t textOffset)
     : PopupPickList(parent), textOffset_(textOffset)
 {
+    // The widget names scenarios and widget dumps know it by.
     setObjectName(QStringLiteral("frmResolutions"));
     list()->setObjectName(QStringLiteral("lvwResolutions"));
     setBackgroundRole(QPalette::Base);
@@ -22,7 +23,7 @@ frmResolutions::frmResolutions(QWidget* parent, std::int32_t textOffset)
     resize(137, 223);
 }
 
-int frmResolutions::SizeIcon(int index, int count)
+int ResolutionPopup::SizeIcon(int index, int count)
 {
     if (count <= 0)
         return 1;
@@ -31,14 +32,14 @@ int frmResolutions::SizeIcon(int index, int count)
     return std::min(third + 1, 3);
 }
 
-QString frmResolutions::ShownName(const QString& name, std::int32_t textOffset)
+QString ResolutionPopup::ShownName(const QString& name, std::int32_t textOffset)
 {
     if (!name.startsWith(QLatin1Char('#')))
         return name;
     return mrv::lang::mdl_ml::GetTextOrEnglish(name.mid(1).trimmed().toInt() + textOffset);
 }
 
-void frmResolutions::Cam(mrv::quillon::C_Cam* cam)
+void ResolutionPopup::Cam(mrv::quillon::C_Cam* cam)
 {
     if (cam == nullptr)
         return;
@@ -55,7 +56,7 @@ void frmResolutions::Cam(mrv::quillon::C_Cam* cam)
     resize(width(), count * kRowHeight + 4);
 }
 
-void frmResolutions::picked(QListWidgetItem* entry)
+void ResolutionPopup::picked(QListWidgetItem* entry)
 {
     chosen_ = entry->text();
     emit ResClick(static_cast<std::int16_t>(entry->data(Qt::UserRole).toString().toInt()));
