@@ -1,6 +1,6 @@
 #include "camerapages/PositionsPad.h"
 
-#include "liveviewer/frmPtzJoy.h"
+#include "liveviewer/PtzPadWindow.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvwindows/WorkArea.h"
 
@@ -45,7 +45,7 @@ void PositionsPad::Close()
 {
     if (!pad_)
         return;
-    frmPtzJoy* pad = pad_;
+    PtzPadWindow* pad = pad_;
     pad_ = nullptr;
     pad->close();
     pad->deleteLater();
@@ -53,7 +53,7 @@ void PositionsPad::Close()
 
 void PositionsPad::Open(std::int16_t mode)
 {
-    auto* pad = new frmPtzJoy(&page_);
+    auto* pad = new PtzPadWindow(&page_);
     pad->setWindowFlag(Qt::Tool);
     pad->setAttribute(Qt::WA_DeleteOnClose);
     pad->PTZMode(mode);
@@ -61,7 +61,7 @@ void PositionsPad::Open(std::int16_t mode)
     pad_ = pad;
     static const char* kWords[] = {"upleft", "up",   "upright",   "left", "home", "right",
                                    "downleft", "down", "downright", "wide", "tele"};
-    QObject::connect(pad, &frmPtzJoy::ArrowsClick, &page_, [this](std::int16_t arrow) {
+    QObject::connect(pad, &PtzPadWindow::ArrowsClick, &page_, [this](std::int16_t arrow) {
         const QString word = arrow >= 0 && arrow <= 10 ? QLatin1String(kWords[arrow])
                              : (arrow == -1 || arrow == -2) ? QStringLiteral("move stop,zoom,motor")
                                                             : QString();
@@ -73,18 +73,18 @@ void PositionsPad::Open(std::int16_t mode)
             camera_.send(url, arrow == -2);
         camera_.log(5058, {GetText(5079), word});
     });
-    QObject::connect(pad, &frmPtzJoy::PadMove, &page_, [this](std::int16_t pan, std::int16_t tilt) {
+    QObject::connect(pad, &PtzPadWindow::PadMove, &page_, [this](std::int16_t pan, std::int16_t tilt) {
         camera_.send(camera_.driver().PTZContinuous(pan, tilt, 0).toString(), false);
         camera_.log(5058, {GetText(5079), QStringLiteral("Pan:%1 Tilt:%2").arg(pan).arg(tilt)});
     });
-    QObject::connect(pad, &frmPtzJoy::ZoomClickRel, &page_, [this](std::int16_t x, std::int16_t w) {
+    QObject::connect(pad, &PtzPadWindow::ZoomClickRel, &page_, [this](std::int16_t x, std::int16_t w) {
         try {
             camera_.send(camera_.driver().PTZZoomRel(x, w), false);
         } catch (const std::exception&) {
         }
         camera_.log(5082, {QStringLiteral("Zoom"), QStringLiteral("x:%1 w:%2").arg(x).arg(w)});
     });
-    QObject::connect(pad, &frmPtzJoy::Unload, &page_, [this] {
+    QObject::connect(pad, &PtzPadWindow::Unload, &page_, [this] {
         pad_ = nullptr;
         camera_.log(5081, {GetText(5080)});
     });

@@ -20,7 +20,7 @@ class C_Cam;
 
 namespace mrv::client {
 
-class frmPtzJoy;
+class PtzPadWindow;
 
 class PositionsPad {
 public:
@@ -43,7 +43,7 @@ public:
     void Open(std::int16_t mode);
     // The open pad closed (its own close logs it).
     void Close();
-    frmPtzJoy* pad() const { return pad_; }
+    PtzPadWindow* pad() const { return pad_; }
 
 private:
     void place(QWidget& pad) const;
@@ -52,7 +52,7 @@ private:
     const QWidget& list_;
     const QWidget& picture_;
     Camera camera_;
-    QPointer<frmPtzJoy> pad_;
+    QPointer<PtzPadWindow> pad_;
 };
 
 } // namespace mrv::client

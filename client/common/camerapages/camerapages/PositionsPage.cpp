@@ -18,8 +18,8 @@
 #include "camerapages/PtzReplies.h"
 
 #include "liveviewer/OrderedQuery.h"
+#include "liveviewer/PtzPadWindow.h"
 #include "liveviewer/ViewerStream.h"
-#include "liveviewer/frmPtzJoy.h"
 #include "mrvclient/CameraTables.h"
 #include "mrvclient/PopupMenu.h"
 #include "mrvclient/gbl_funcs.h"
@@ -195,7 +195,7 @@ PositionsPage::~PositionsPage()
     CamImg->Stop();
 }
 
-frmPtzJoy* PositionsPage::motionPad() const { return m_Pad->pad(); }
+PtzPadWindow* PositionsPage::motionPad() const { return m_Pad->pad(); }
 
 bool PositionsPage::eventFilter(QObject* watched, QEvent* event)
 {

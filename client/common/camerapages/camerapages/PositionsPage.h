@@ -9,7 +9,7 @@
 #include "records/C_Positions.h"
 #include "records/Collection.h"
 
-#include "liveviewer/frmPtzJoy.h"
+#include "liveviewer/PtzPadWindow.h"
 
 #include <memory>
 
@@ -55,7 +55,7 @@ public:
     // The page's positions, keyed as the rows' tags.
     mrv::brennix::Collection<mrv::brennix::C_Positions>& positions() { return positions_; }
     std::int16_t tagCounter() const { return tagCounter_; }
-    frmPtzJoy* motionPad() const;
+    PtzPadWindow* motionPad() const;
     PopupMenu* menu() const { return m_PUM; }
     bool saveMarked() const { return saveMark_; }
     // The last request handed to a query object without waiting for it.

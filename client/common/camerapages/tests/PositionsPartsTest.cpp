@@ -9,7 +9,7 @@
 #include "camerapages/PresetNumbering.h"
 
 #include "liveviewer/ViewerStream.h"
-#include "liveviewer/frmPtzJoy.h"
+#include "liveviewer/PtzPadWindow.h"
 #include "mrvlang/mdl_ml.h"
 
 #include "Falloway/CCamQuery.h"
@@ -117,7 +117,7 @@ TEST(PositionsPad, EventsBecomeRequestsAndEntries)
          [&](const QString& url, bool afterAnswers) { sent << (afterAnswers ? "after " : "") + url; },
          [&](std::int32_t id, const QStringList& head) { logged << QString::number(id) + " " + head.join('|'); }});
     pads.Open(0);
-    mrv::client::frmPtzJoy* pad = pads.pad();
+    mrv::client::PtzPadWindow* pad = pads.pad();
     ASSERT_NE(pad, nullptr);
     EXPECT_TRUE(pad->isVisible());
     emit pad->ArrowsClick(1);

@@ -453,7 +453,7 @@ TEST(PtzPositions, AQuickClickOnThePadReachesTheCameraAsItsMove)
         PositionsPage page;
         page.setDBCam(cam.get());
         page.imgPTZ_Click();
-        mrv::client::frmPtzJoy* pad = page.motionPad();
+        mrv::client::PtzPadWindow* pad = page.motionPad();
         ASSERT_NE(pad, nullptr);
         ASSERT_TRUE(pad->holdMode());
         pad->option2()->click();

@@ -7,10 +7,10 @@
 #include "liveviewer/ConnectionProfilePopup.h"
 #include "liveviewer/ConnectionProfileSwitch.h"
 #include "liveviewer/PresetPopup.h"
+#include "liveviewer/PtzPadWindow.h"
+#include "liveviewer/ShapedPtzPad.h"
 #include "liveviewer/ViewerPtz.h"
 #include "liveviewer/ViewerStream.h"
-#include "liveviewer/frmPtzJoy.h"
-#include "liveviewer/frmPtzJoyB.h"
 
 #include "mrvclient/modCamPresets.h"
 #include "mrvclient/modJoystick.h"
@@ -100,10 +100,10 @@ QWidget* frmCamViewerb::TogglePtzPad()
                           : QStringLiteral("0");
     if (m_CPTZMode == QLatin1String("1")) {
         // Docked in the viewer's corner (the layout places it).
-        auto* pad = new frmPtzJoyB(this);
-        connect(pad, &frmPtzJoyB::PadMove, ptz_, &ViewerPtz::ShapedPadMove);
-        connect(pad, &frmPtzJoyB::ZoomClickRel, ptz_, &ViewerPtz::ZoomClickRel);
-        connect(pad, &frmPtzJoyB::Unload, ptz_, &ViewerPtz::ShapedPadClosed);
+        auto* pad = new ShapedPtzPad(this);
+        connect(pad, &ShapedPtzPad::PadMove, ptz_, &ViewerPtz::ShapedPadMove);
+        connect(pad, &ShapedPtzPad::ZoomClickRel, ptz_, &ViewerPtz::ZoomClickRel);
+        connect(pad, &ShapedPtzPad::Unload, ptz_, &ViewerPtz::ShapedPadClosed);
         m_MotionPadB = pad;
         pad->show();
         Form_Resize();
@@ -112,7 +112,7 @@ QWidget* frmCamViewerb::TogglePtzPad()
         return pad;
     }
     // A floating tool window over the viewer's top-left corner.
-    auto* pad = new frmPtzJoy(this);
+    auto* pad = new PtzPadWindow(this);
     pad->writeUserLog = [this](std::int32_t id, const QString& entry) {
         if (writeUserLog)
             writeUserLog(id, entry);
@@ -121,10 +121,10 @@ QWidget* frmCamViewerb::TogglePtzPad()
     pad->setWindowTitle(m_DBCam.Nm);
     pad->CamNm(m_DBCam.Nm);
     pad->PTZMode(ptzMode_);
-    connect(pad, &frmPtzJoy::ArrowsClick, ptz_, &ViewerPtz::ArrowsClick);
-    connect(pad, &frmPtzJoy::PadMove, ptz_, &ViewerPtz::PadMove);
-    connect(pad, &frmPtzJoy::ZoomClickRel, ptz_, &ViewerPtz::ZoomClickRel);
-    connect(pad, &frmPtzJoy::Unload, ptz_, &ViewerPtz::PadClosed);
+    connect(pad, &PtzPadWindow::ArrowsClick, ptz_, &ViewerPtz::ArrowsClick);
+    connect(pad, &PtzPadWindow::PadMove, ptz_, &ViewerPtz::PadMove);
+    connect(pad, &PtzPadWindow::ZoomClickRel, ptz_, &ViewerPtz::ZoomClickRel);
+    connect(pad, &PtzPadWindow::Unload, ptz_, &ViewerPtz::PadClosed);
     m_MotionPad = pad;
     // Beside the viewer, at its top-right corner on the screen (a docked
     // viewer's frame stands in the area's coordinates), above the other

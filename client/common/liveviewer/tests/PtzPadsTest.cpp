@@ -1,7 +1,10 @@
 // The PTZ pad window and the shaped pad: their arithmetic, their controls by
 // capability mask, and the events their mouse actions raise.
-#include "liveviewer/frmPtzJoy.h"
-#include "liveviewer/frmPtzJoyB.h"
+#include "liveviewer/PtzPadArea.h"
+#include "liveviewer/PtzPadSpeeds.h"
+#include "liveviewer/PtzPadWindow.h"
+#include "liveviewer/PtzZoomBar.h"
+#include "liveviewer/ShapedPtzPad.h"
 
 #include "desktoptest/DesktopTest.h"
 
@@ -89,7 +92,7 @@ TEST(PtzPads, CapabilityMaskChoosesControlsAndView)
         {4, true, true, false, false, false, true, false, false, false}, // arrow view; the zoom bar re-enables option 1
     };
     for (const Case& c : cases) {
-        frmPtzJoy pad;
+        PtzPadWindow pad;
         QStringList log;
         pad.writeUserLog = [&](std::int32_t id, const QString& text) { log << QString::number(id) + ":" + text; };
         pad.CamNm(QStringLiteral("Gate"));
@@ -124,7 +127,7 @@ TEST(PtzPads, TheZoomAreaSaysItsWordsInTheOperatorsLanguage)
     mrv::desktoptest::TestHome home;
     const QHash<std::int32_t, QString> texts{{20506, "Zum"}, {20111, "Zum fuera"}, {20112, "Zum dentro"}};
     home.loadChangedTexts(texts);
-    frmPtzJoy pad;
+    PtzPadWindow pad;
     QStringList labels;
     for (const QLabel* label : pad.findChildren<QLabel*>())
         labels << label->text();
@@ -138,7 +141,7 @@ TEST(PtzPads, TheZoomAreaSaysItsWordsInTheOperatorsLanguage)
 TEST(PtzPads, EveryKeysSignIsInAnInstalledFont)
 {
     mrv::desktoptest::ensureApp();
-    frmPtzJoy pad;
+    PtzPadWindow pad;
     QList<QPushButton*> keys{pad.wideButton(), pad.teleButton()};
     for (int i = 0; i < 9; ++i)
         keys << pad.dir(i);
@@ -173,10 +176,10 @@ TEST(PtzPads, ArrowAndZoomButtonsByMode)
         {"step home", 2 | 8, 4, {4}},
     };
     for (const Case& c : cases) {
-        frmPtzJoy pad;
+        PtzPadWindow pad;
         pad.PTZMode(c.mask);
         pad.show();
-        QSignalSpy raised(&pad, &frmPtzJoy::ArrowsClick);
+        QSignalSpy raised(&pad, &PtzPadWindow::ArrowsClick);
         QPushButton* b = c.button == 9 ? pad.wideButton() : c.button == 10 ? pad.teleButton() : pad.dir(c.button);
         if (pad.option1()->isChecked())
             pad.option2()->click(); // the arrow view shows the arrows and the zoom buttons
@@ -188,11 +191,11 @@ TEST(PtzPads, ArrowAndZoomButtonsByMode)
 TEST(PtzPads, PadWindowReportsChangesAndStopsOnRelease)
 {
     mrv::desktoptest::ensureApp();
-    frmPtzJoy pad;
+    PtzPadWindow pad;
     pad.PTZMode(127);
     pad.show();
     QWidget* area = pad.pad();
-    QSignalSpy moves(&pad, &frmPtzJoy::PadMove);
+    QSignalSpy moves(&pad, &PtzPadWindow::PadMove);
 
     // A right button steers nothing.
     press(area, {10, 10}, Qt::RightButton);
@@ -223,10 +226,10 @@ TEST(PtzPads, PadWindowReportsChangesAndStopsOnRelease)
 TEST(PtzPads, ZoomBarClickMovesTheMarkerAndReportsThePlace)
 {
     mrv::desktoptest::ensureApp();
-    frmPtzJoy pad;
+    PtzPadWindow pad;
     pad.PTZMode(127);
     pad.zoomBar()->resize(140, 27);
-    frmPtzJoyB shaped;
+    ShapedPtzPad shaped;
     shaped.zoomBar()->resize(140, 8);
     for (auto [bar, markerShift] : {std::pair<PtzZoomBar*, int>{pad.zoomBar(), 0}, {shaped.zoomBar(), -1}}) {
         QSignalSpy clicks(bar, &PtzZoomBar::clicked);
@@ -238,7 +241,7 @@ TEST(PtzPads, ZoomBarClickMovesTheMarkerAndReportsThePlace)
         EXPECT_EQ(clicks[0].at(1).toInt(), 140);
         EXPECT_EQ(bar->markerX(), 100 + markerShift);
     }
-    QSignalSpy relayed(&shaped, &frmPtzJoyB::ZoomClickRel);
+    QSignalSpy relayed(&shaped, &ShapedPtzPad::ZoomClickRel);
     press(shaped.zoomBar(), {7, 3});
     ASSERT_EQ(relayed.size(), 1);
     EXPECT_EQ(relayed[0].at(0).toInt(), 7);
@@ -247,7 +250,7 @@ TEST(PtzPads, ZoomBarClickMovesTheMarkerAndReportsThePlace)
 TEST(PtzPads, ShapedPadIsCutToItsOutlineAndCurvesItsMoves)
 {
     mrv::desktoptest::ensureApp();
-    frmPtzJoyB shaped;
+    ShapedPtzPad shaped;
     shaped.show();
     const QRegion outline = shaped.mask();
     ASSERT_FALSE(outline.isEmpty());
@@ -258,7 +261,7 @@ TEST(PtzPads, ShapedPadIsCutToItsOutlineAndCurvesItsMoves)
     EXPECT_FALSE(outline.contains(QPoint(1, 100)));  // beside the bar
 
     QWidget* area = shaped.pad();
-    QSignalSpy moves(&shaped, &frmPtzJoyB::PadMove);
+    QSignalSpy moves(&shaped, &ShapedPtzPad::PadMove);
     const double cy = area->height() / 2.0;
     press(area, {area->width() / 2.0, cy});
     // x at three quarters: raw 50, sent 15; y at the centre.
@@ -306,10 +309,10 @@ TEST(PtzPads, MalformedRegionDataGivesNoOutline)
 TEST(PtzPads, ClosingRaisesUnloadOnce)
 {
     mrv::desktoptest::ensureApp();
-    auto* pad = new frmPtzJoy;
-    auto* shaped = new frmPtzJoyB;
-    QSignalSpy padUnload(pad, &frmPtzJoy::Unload);
-    QSignalSpy shapedUnload(shaped, &frmPtzJoyB::Unload);
+    auto* pad = new PtzPadWindow;
+    auto* shaped = new ShapedPtzPad;
+    QSignalSpy padUnload(pad, &PtzPadWindow::Unload);
+    QSignalSpy shapedUnload(shaped, &ShapedPtzPad::Unload);
     pad->show();
     shaped->show();
     pad->close(); // deletes itself

@@ -4,10 +4,10 @@
 // camera; the joystick's moves reach it while the viewer holds it.
 #include "liveviewer/ConnectionProfilePopup.h"
 #include "liveviewer/PresetPopup.h"
+#include "liveviewer/PtzPadWindow.h"
+#include "liveviewer/ShapedPtzPad.h"
 #include "liveviewer/ViewerPtz.h"
 #include "liveviewer/frmCamViewerb.h"
-#include "liveviewer/frmPtzJoy.h"
-#include "liveviewer/frmPtzJoyB.h"
 
 #include "desktoptest/DesktopTest.h"
 #include "TestPeer.h"
@@ -78,10 +78,10 @@ protected:
         return out;
     }
     // The pad window of the setting's default, opened by the control key.
-    mrv::client::frmPtzJoy* openPad()
+    mrv::client::PtzPadWindow* openPad()
     {
         home.exec("delete from prms where nm='CPTZ'");
-        return viewer->runCommand("control") ? qobject_cast<mrv::client::frmPtzJoy*>(viewer->m_MotionPad.data())
+        return viewer->runCommand("control") ? qobject_cast<mrv::client::PtzPadWindow*>(viewer->m_MotionPad.data())
                                              : nullptr;
     }
     bool logged(const QString& path)
@@ -112,12 +112,12 @@ TEST_F(PtzViewerWindow, ControlKeyOpensThePadOfTheSettingAndClosesIt)
         ASSERT_EQ(!viewer->m_MotionPadB.isNull(), c.shaped);
         ASSERT_EQ(!viewer->m_MotionPad.isNull(), !c.shaped);
         if (c.shaped) {
-            auto* pad = qobject_cast<mrv::client::frmPtzJoyB*>(viewer->m_MotionPadB.data());
+            auto* pad = qobject_cast<mrv::client::ShapedPtzPad*>(viewer->m_MotionPadB.data());
             ASSERT_NE(pad, nullptr);
             EXPECT_EQ(pad->parentWidget(), viewer.data());
             emit pad->PadMove(-15, 0);
         } else {
-            auto* pad = qobject_cast<mrv::client::frmPtzJoy*>(viewer->m_MotionPad.data());
+            auto* pad = qobject_cast<mrv::client::PtzPadWindow*>(viewer->m_MotionPad.data());
             ASSERT_NE(pad, nullptr);
             EXPECT_EQ(pad->ptzMode(), 127);
             EXPECT_EQ(pad->windowTitle(), "Dome");
@@ -145,7 +145,7 @@ TEST_F(PtzViewerWindow, ControlKeyOpensThePadOfTheSettingAndClosesIt)
 // step, and the release asks for nothing that would take its place.
 TEST_F(PtzViewerWindow, AQuickClickOnAnArrowReachesTheCameraAsTheStep)
 {
-    mrv::client::frmPtzJoy* pad = openPad();
+    mrv::client::PtzPadWindow* pad = openPad();
     ASSERT_NE(pad, nullptr);
     ASSERT_TRUE(pad->holdMode());
     pad->option2()->click();
@@ -167,7 +167,7 @@ TEST_F(PtzViewerWindow, AQuickClickOnAnArrowReachesTheCameraAsTheStep)
 // never in the start's place.
 TEST_F(PtzViewerWindow, AQuickClickOnAZoomKeyReachesTheCameraAsStartThenStop)
 {
-    mrv::client::frmPtzJoy* pad = openPad();
+    mrv::client::PtzPadWindow* pad = openPad();
     ASSERT_NE(pad, nullptr);
     ASSERT_TRUE(pad->holdMode());
     const QString stop = kViewerPtzCgi + "speed=100&camera=1&continuouszoommove=0";

@@ -17,17 +17,8 @@ class QTimer;
 
 namespace mrv::client {
 
-// Pad arithmetic shared by both pads. A mouse coordinate `pos` on a pad
-// `size` pixels wide (or high) as a speed: pos × 200 / size − 100, rounded
-// to the nearest integer (halves to even); the caller negates it for y.
-double PadRaw(double pos, double size);
-std::int16_t PadRound(double value);
-// Magnitudes below 2 become 0 (jitter around the centre), the rest is held
-// to -100..100.
-std::int16_t PadDeadZoneClamp(std::int32_t value);
-// The shaped pad's curve: small movements give fine speeds (50 gives 15,
-// 100 stays 100), with the sign of the input.
-std::int16_t PadCurve(std::int16_t value);
+class PtzPadArea;
+class PtzZoomBar;
 
 // Capability mask bits of PTZMode.
 enum PtzModeBits : std::int32_t {
@@ -39,63 +30,11 @@ enum PtzModeBits : std::int32_t {
     PtzMaskHold = 32,
 };
 
-// The pad area of both pads: a cross through the centre and, in the pad
-// window, the cursor circle; reports the mouse to its window.
-class PtzPadArea : public QWidget {
+class PtzPadWindow : public QWidget {
     Q_OBJECT
 public:
-    PtzPadArea(QColor background, QColor cursor, int lineWidth, QWidget* parent);
-    // Centre of the cursor circle; a null point centres it.
-    void setCursorAt(QPoint centre);
-    QPoint cursorAt() const { return cursor_; }
-
-signals:
-    void pressed(Qt::MouseButton button, QPointF pos);
-    void moved(Qt::MouseButtons buttons, QPointF pos);
-    void released(Qt::MouseButton button);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-
-private:
-    QColor background_;
-    QColor cursorColour_;
-    int lineWidth_;
-    QPoint cursor_;
-};
-
-// A zoom scale whose click moves its red marker and reports where.
-class PtzZoomBar : public QWidget {
-    Q_OBJECT
-public:
-    // `markerOffset`: the marker's place relative to the click; `markerWidth`
-    // its line width.
-    PtzZoomBar(int markerOffset, int markerWidth, QWidget* parent);
-    int markerX() const { return marker_; }
-
-signals:
-    void clicked(std::int16_t x, std::int16_t width);
-    void released();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-
-private:
-    int markerOffset_;
-    int markerWidth_;
-    int marker_ = 0;
-};
-
-class frmPtzJoy : public QWidget {
-    Q_OBJECT
-public:
-    explicit frmPtzJoy(QWidget* parent = nullptr);
-    ~frmPtzJoy() override;
+    explicit PtzPadWindow(QWidget* parent = nullptr);
+    ~PtzPadWindow() override;
 
     // Applies a capability mask (PtzModeBits): what is enabled and shown,
     // which view is chosen, press-and-hold mode; logs the chosen view.

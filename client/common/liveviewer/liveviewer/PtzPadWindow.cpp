@@ -1,4 +1,8 @@
-#include "liveviewer/frmPtzJoy.h"
+#include "liveviewer/PtzPadWindow.h"
+
+#include "liveviewer/PtzPadArea.h"
+#include "liveviewer/PtzPadSpeeds.h"
+#include "liveviewer/PtzZoomBar.h"
 
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
@@ -7,13 +11,11 @@
 #include <QCursor>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
-#include <cmath>
+#include <algorithm>
 
 namespace mrv::client {
 
@@ -29,105 +31,7 @@ const char16_t* const kArrowGlyphs[] = {u"\u2196", u"\u2191", u"\u2197", u"\u219
                                         u"\u2192", u"\u2199", u"\u2193", u"\u2198"};
 } // namespace
 
-double PadRaw(double pos, double size) { return size > 0 ? pos * 200.0 / size - 100.0 : 0.0; }
-
-std::int16_t PadRound(double value)
-{
-    // nearbyint rounds in the default mode: to nearest, halves to even.
-    return static_cast<std::int16_t>(std::nearbyint(std::clamp(value, -32768.0, 32767.0)));
-}
-
-std::int16_t PadDeadZoneClamp(std::int32_t value)
-{
-    if (value > -2 && value < 2)
-        return 0;
-    return static_cast<std::int16_t>(std::clamp(value, -100, 100));
-}
-
-std::int16_t PadCurve(std::int16_t value)
-{
-    // v' = (e^(|v| L / 50) − 1) × 15 / (A − 1) with A = (√(4·15² + 4000) +
-    // 100) / 30 = 17/3 and L = ln A: 50 gives 15 and 100 gives 100.
-    static const double a = (std::sqrt(4.0 * 15 * 15 + 4000.0) + 100.0) / 30.0;
-    static const double l = std::log(a);
-    const double magnitude = (std::exp(std::abs(static_cast<double>(value)) * l / 50.0) - 1.0) * 15.0 / (a - 1.0);
-    const std::int16_t shaped = PadRound(std::min(magnitude, 32767.0));
-    return value < 0 ? static_cast<std::int16_t>(-shaped) : shaped;
-}
-
-// PtzPadArea -------------------------------------------------------------------
-
-PtzPadArea::PtzPadArea(QColor background, QColor cursor, int lineWidth, QWidget* parent)
-    : QWidget(parent), background_(background), cursorColour_(cursor), lineWidth_(lineWidth)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void PtzPadArea::setCursorAt(QPoint centre)
-{
-    cursor_ = centre.isNull() ? rect().center() : centre;
-    update();
-}
-
-void PtzPadArea::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), background_);
-    p.setPen(QPen(Qt::white, lineWidth_));
-    p.drawLine(width() / 2, 0, width() / 2, height());
-    p.drawLine(0, height() / 2, width(), height() / 2);
-    if (cursorColour_.isValid()) {
-        const QPoint c = cursor_.isNull() ? rect().center() : cursor_;
-        p.setPen(Qt::white);
-        p.setBrush(cursorColour_);
-        p.drawEllipse(c, 8, 8);
-    }
-}
-
-void PtzPadArea::mousePressEvent(QMouseEvent* e) { emit pressed(e->button(), e->position()); }
-void PtzPadArea::mouseMoveEvent(QMouseEvent* e) { emit moved(e->buttons(), e->position()); }
-void PtzPadArea::mouseReleaseEvent(QMouseEvent* e) { emit released(e->button()); }
-
-// PtzZoomBar -------------------------------------------------------------------
-
-PtzZoomBar::PtzZoomBar(int markerOffset, int markerWidth, QWidget* parent)
-    : QWidget(parent), markerOffset_(markerOffset), markerWidth_(markerWidth)
-{
-}
-
-void PtzZoomBar::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    // The scale: from wide (light) to tele (dark), with a border.
-    QLinearGradient scale(0, 0, width(), 0);
-    scale.setColorAt(0, QColor(230, 230, 230));
-    scale.setColorAt(1, QColor(70, 70, 70));
-    p.fillRect(rect(), scale);
-    p.setPen(palette().color(QPalette::Dark));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    p.setPen(QPen(Qt::red, markerWidth_));
-    p.drawLine(marker_, 0, marker_, height());
-}
-
-void PtzZoomBar::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton)
-        return;
-    const double x = e->position().x();
-    marker_ = static_cast<int>(std::lround(x)) + markerOffset_;
-    update();
-    emit clicked(PadRound(x), static_cast<std::int16_t>(width()));
-}
-
-void PtzZoomBar::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton)
-        emit released();
-}
-
-// frmPtzJoy --------------------------------------------------------------------
-
-frmPtzJoy::frmPtzJoy(QWidget* parent)
+PtzPadWindow::PtzPadWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowStaysOnTopHint)
 {
@@ -143,7 +47,7 @@ frmPtzJoy::frmPtzJoy(QWidget* parent)
     pic_->setGeometry(3, 4, 133, 69);
     pic_->setCursor(Qt::CrossCursor);
     connect(pic_, &PtzPadArea::pressed, this, [this](Qt::MouseButton b, QPointF) { padPressed(b); });
-    connect(pic_, &PtzPadArea::moved, this, &frmPtzJoy::padMoved);
+    connect(pic_, &PtzPadArea::moved, this, &PtzPadWindow::padMoved);
     connect(pic_, &PtzPadArea::released, this, [this](Qt::MouseButton) { padReleased(); });
 
     frame2_ = new QFrame(this);
@@ -219,18 +123,18 @@ frmPtzJoy::frmPtzJoy(QWidget* parent)
     picZoomBar_->setGeometry(picZoomButtons_->geometry());
     image1_ = new PtzZoomBar(0, 1, picZoomBar_);
     image1_->setGeometry(6, 5, 140, 27);
-    connect(image1_, &PtzZoomBar::clicked, this, &frmPtzJoy::ZoomClickRel);
+    connect(image1_, &PtzZoomBar::clicked, this, &PtzPadWindow::ZoomClickRel);
 
     // Pad changes go out at most every 50 ms, and only when they change.
     tmrJoy_ = new QTimer(this);
     tmrJoy_->setInterval(50);
-    connect(tmrJoy_, &QTimer::timeout, this, &frmPtzJoy::tick);
+    connect(tmrJoy_, &QTimer::timeout, this, &PtzPadWindow::tick);
     tmrJoy_->start();
     pic_->setCursorAt({});
     mrv::lang::mdl_ml::TranslateForm(this);
 }
 
-frmPtzJoy::~frmPtzJoy()
+PtzPadWindow::~PtzPadWindow()
 {
     if (!unloaded_) {
         unloaded_ = true;
@@ -238,7 +142,7 @@ frmPtzJoy::~frmPtzJoy()
     }
 }
 
-void frmPtzJoy::closeEvent(QCloseEvent* event)
+void PtzPadWindow::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted() && !unloaded_) {
@@ -248,7 +152,7 @@ void frmPtzJoy::closeEvent(QCloseEvent* event)
     }
 }
 
-void frmPtzJoy::PTZMode(std::int32_t mask)
+void PtzPadWindow::PTZMode(std::int32_t mask)
 {
     m_PTZMode = mask;
     const bool pad = mask & PtzMaskPad;
@@ -292,7 +196,7 @@ void frmPtzJoy::PTZMode(std::int32_t mask)
     }
 }
 
-void frmPtzJoy::showPadView()
+void PtzPadWindow::showPadView()
 {
     if (m_PTZMode & PtzMaskPad) {
         frame2_->hide();
@@ -304,7 +208,7 @@ void frmPtzJoy::showPadView()
     }
 }
 
-void frmPtzJoy::showArrowView()
+void PtzPadWindow::showArrowView()
 {
     frame2_->show();
     frame1_->hide();
@@ -312,13 +216,13 @@ void frmPtzJoy::showArrowView()
     picZoomBar_->hide();
 }
 
-void frmPtzJoy::logView(std::int32_t captionText)
+void PtzPadWindow::logView(std::int32_t captionText)
 {
     if (writeUserLog)
         writeUserLog(5077, text(captionText) + QLatin1Char('\t') + text(cameraKindText) + QLatin1Char('\t') + m_CamName);
 }
 
-void frmPtzJoy::padPressed(Qt::MouseButton button)
+void PtzPadWindow::padPressed(Qt::MouseButton button)
 {
     if (button != Qt::LeftButton)
         return;
@@ -328,7 +232,7 @@ void frmPtzJoy::padPressed(Qt::MouseButton button)
     pic_->grabMouse();
 }
 
-void frmPtzJoy::padMoved(Qt::MouseButtons buttons, QPointF pos)
+void PtzPadWindow::padMoved(Qt::MouseButtons buttons, QPointF pos)
 {
     if (!(buttons & Qt::LeftButton))
         return;
@@ -341,7 +245,7 @@ void frmPtzJoy::padMoved(Qt::MouseButtons buttons, QPointF pos)
     m_PadY = PadDeadZoneClamp(-PadRound(PadRaw(inside.y(), pic_->height())));
 }
 
-void frmPtzJoy::padReleased()
+void PtzPadWindow::padReleased()
 {
     pic_->releaseMouse();
     m_PadX = 0;
@@ -349,7 +253,7 @@ void frmPtzJoy::padReleased()
     pic_->setCursorAt({});
 }
 
-void frmPtzJoy::tick()
+void PtzPadWindow::tick()
 {
     if (m_PadX == m_SentX && m_PadY == m_SentY)
         return;
@@ -360,19 +264,19 @@ void frmPtzJoy::tick()
 
 // Without hold mode a click is one step; in hold mode pressing starts the
 // move and releasing stops it. Home is a click in both.
-void frmPtzJoy::arrowDown(std::int16_t code)
+void PtzPadWindow::arrowDown(std::int16_t code)
 {
     if (m_HoldMode && code != 4)
         emit ArrowsClick(code);
 }
 
-void frmPtzJoy::arrowUp(std::int16_t stopCode)
+void PtzPadWindow::arrowUp(std::int16_t stopCode)
 {
     if (m_HoldMode && stopCode != 0)
         emit ArrowsClick(stopCode);
 }
 
-void frmPtzJoy::arrowClick(std::int16_t code)
+void PtzPadWindow::arrowClick(std::int16_t code)
 {
     if (!m_HoldMode || code == 4)
         emit ArrowsClick(code);

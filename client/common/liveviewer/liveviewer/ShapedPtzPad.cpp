@@ -1,6 +1,8 @@
-#include "liveviewer/frmPtzJoyB.h"
+#include "liveviewer/ShapedPtzPad.h"
 
-#include "liveviewer/frmPtzJoy.h"
+#include "liveviewer/PtzPadArea.h"
+#include "liveviewer/PtzPadSpeeds.h"
+#include "liveviewer/PtzZoomBar.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -8,6 +10,8 @@
 #include <QFrame>
 #include <QTimer>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace mrv::client {
 
@@ -39,7 +43,7 @@ QByteArray PadMaskData()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-frmPtzJoyB::frmPtzJoyB(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint)
+ShapedPtzPad::ShapedPtzPad(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // Designed at 2205 × 1515 twips.
@@ -55,7 +59,7 @@ frmPtzJoyB::frmPtzJoyB(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHin
     pic_ = new PtzPadArea(window, QColor(), 3, frame1);
     pic_->setGeometry(0, 0, 132, 68);
     connect(pic_, &PtzPadArea::pressed, this, [this](Qt::MouseButton b, QPointF) { padPressed(b); });
-    connect(pic_, &PtzPadArea::moved, this, &frmPtzJoyB::padMoved);
+    connect(pic_, &PtzPadArea::moved, this, &ShapedPtzPad::padMoved);
     connect(pic_, &PtzPadArea::released, this, [this](Qt::MouseButton) { padReleased(); });
     // The circle marks the centre; it does not follow the mouse.
     auto* circle = new QFrame(pic_);
@@ -65,7 +69,7 @@ frmPtzJoyB::frmPtzJoyB(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHin
 
     image1_ = new PtzZoomBar(-1, 3, frame1);
     image1_->setGeometry(0, 72, 132, 8);
-    connect(image1_, &PtzZoomBar::clicked, this, &frmPtzJoyB::ZoomClickRel);
+    connect(image1_, &PtzZoomBar::clicked, this, &ShapedPtzPad::ZoomClickRel);
     connect(image1_, &PtzZoomBar::released, this, [this] { unsetCursor(); });
 
     // The outline; a window without one stays rectangular.
@@ -80,7 +84,7 @@ frmPtzJoyB::frmPtzJoyB(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHin
     connect(tmrJoy_, &QTimer::timeout, this, [this] { emit PadMove(m_PadX, m_PadY); });
 }
 
-frmPtzJoyB::~frmPtzJoyB()
+ShapedPtzPad::~ShapedPtzPad()
 {
     if (!unloaded_) {
         unloaded_ = true;
@@ -88,7 +92,7 @@ frmPtzJoyB::~frmPtzJoyB()
     }
 }
 
-void frmPtzJoyB::closeEvent(QCloseEvent* event)
+void ShapedPtzPad::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted() && !unloaded_) {
@@ -98,7 +102,7 @@ void frmPtzJoyB::closeEvent(QCloseEvent* event)
     }
 }
 
-void frmPtzJoyB::padPressed(Qt::MouseButton button)
+void ShapedPtzPad::padPressed(Qt::MouseButton button)
 {
     if (button != Qt::LeftButton)
         return;
@@ -107,7 +111,7 @@ void frmPtzJoyB::padPressed(Qt::MouseButton button)
     pic_->grabMouse();
 }
 
-void frmPtzJoyB::padMoved(Qt::MouseButtons buttons, QPointF pos)
+void ShapedPtzPad::padMoved(Qt::MouseButtons buttons, QPointF pos)
 {
     if (!(buttons & Qt::LeftButton))
         return;
@@ -122,7 +126,7 @@ void frmPtzJoyB::padMoved(Qt::MouseButtons buttons, QPointF pos)
     m_PadY = PadDeadZoneClamp(PadCurve(static_cast<std::int16_t>(-PadRound(PadRaw(inside.y(), pic_->height())))));
 }
 
-void frmPtzJoyB::padReleased()
+void ShapedPtzPad::padReleased()
 {
     pic_->unsetCursor();
     pic_->releaseMouse();

@@ -24,11 +24,11 @@ QRegion RegionFromData(const QByteArray& data);
 // The client's outline of the shaped pad (resource "PADMASK").
 QByteArray PadMaskData();
 
-class frmPtzJoyB : public QWidget {
+class ShapedPtzPad : public QWidget {
     Q_OBJECT
 public:
-    explicit frmPtzJoyB(QWidget* parent = nullptr);
-    ~frmPtzJoyB() override;
+    explicit ShapedPtzPad(QWidget* parent = nullptr);
+    ~ShapedPtzPad() override;
 
     std::int16_t padX() const { return m_PadX; }
     std::int16_t padY() const { return m_PadY; }
