@@ -4,6 +4,7 @@
 
 #include "VirtualPad.h"
 
+#include "liveviewer/ViewerTexts.h"
 #include "liveviewer/frmCamViewerb.h"
 #include "MRVJoystickControl/MRVJoystickControl.h"
 

@@ -2,6 +2,7 @@
 // console per user, and the REMOTE item's password.
 #include "ConsoleFixture.h"
 
+#include "liveviewer/ViewerTexts.h"
 #include "liveviewer/frmCamViewerb.h"
 
 #include <QKeyEvent>

@@ -4,7 +4,9 @@
 
 #include "varneth/mdl_Log.h"
 
+#include "devices/DevViewerTexts.h"
 #include "devices/frmDevViewer.h"
+#include "liveviewer/ViewerTexts.h"
 #include "liveviewer/frmCamViewerb.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/FrmLogin.h"

@@ -8,9 +8,11 @@
 #include "varneth/mdl_Log.h"
 #include "varneth/mdl_main.h"
 
+#include "devices/DevViewerTexts.h"
 #include "devices/frmDevViewer.h"
 #include "liveviewer/ViewerStream.h"
 #include "liveviewer/ViewerOverlays.h"
+#include "liveviewer/ViewerTexts.h"
 #include "liveviewer/frmCamViewerb.h"
 #include "mrvlogin/MessageBoxes.h"
 

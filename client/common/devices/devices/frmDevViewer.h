@@ -8,6 +8,7 @@
 // activations panel, which raises the texts the device's driver turns into
 // requests. The window docks into the main window's area or floats above
 // the others ("fix"), as every shell window.
+#include "devices/DevViewerTexts.h"
 #include "devices/DeviceDriver.h"
 #include "mrvwindows/ShellWindow.h"
 
@@ -46,16 +47,6 @@ namespace mrv::client {
 
 class PopupMenu;
 class frmActivations;
-
-// The language texts that differ between the operator client's viewer and
-// the alarm console's copy.
-struct DevViewerTexts {
-    std::int32_t activation = 136; // an output activation (event 5073)
-    std::int32_t port = 103;       // default port texts, event 5064
-    std::int32_t noSource = 526;   // the virtual module's inputs without a source
-    static DevViewerTexts Client() { return {}; }
-    static DevViewerTexts AlarmConsole() { return {548, 5334, 152}; }
-};
 
 class frmDevViewer : public mrv::windows::ShellWindow {
     Q_OBJECT
