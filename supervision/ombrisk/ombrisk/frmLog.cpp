@@ -1,7 +1,7 @@
 #include "ombrisk/frmLog.h"
 
 #include "ombrisk/LogItems.h"
-#include "ombrisk/frmAdvise.h"
+#include "ombrisk/frmAdviseRep.h"
 #include "ombrisk/frmSearch.h"
 #include "ombrisk/mdl_main.h"
 

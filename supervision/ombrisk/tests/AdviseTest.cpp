@@ -3,6 +3,7 @@
 #include "ConsoleFixture.h"
 
 #include "ombrisk/frmAdvise.h"
+#include "ombrisk/frmAdviseRep.h"
 
 #include "SupClientCtrl.h"
 

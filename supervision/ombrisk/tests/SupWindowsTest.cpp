@@ -8,7 +8,7 @@
 #include "SupClientCtrl.h"
 
 #include "ombrisk/LogItems.h"
-#include "ombrisk/frmAdvise.h"
+#include "ombrisk/frmAdviseRep.h"
 #include "ombrisk/frmLog.h"
 #include "ombrisk/frmSearch.h"
 #include "ombrisk/frmServerState.h"
