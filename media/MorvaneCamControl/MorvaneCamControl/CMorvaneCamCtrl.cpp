@@ -380,7 +380,7 @@ void CMorvaneCamCtrl::armReconnect()
 void CMorvaneCamCtrl::connectionFailed()
 {
     {
-        std::lock_guard copy(frameCopyLock_);
+        std::lock_guard copy(lastFrame_.mutex());
         trace("Connection Failed\n");
         armReconnect();
     }
@@ -392,7 +392,7 @@ void CMorvaneCamCtrl::connectionBroken()
     trace("Connection Broken\n");
     bool wasStarted = false;
     {
-        std::lock_guard copy(frameCopyLock_);
+        std::lock_guard copy(lastFrame_.mutex());
         wasStarted = started_;
         trace("Stop2\n");
         Stop();

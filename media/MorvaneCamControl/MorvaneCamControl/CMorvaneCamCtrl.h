@@ -11,6 +11,7 @@
 #include "mrv/fennimore/MRV_Fennimore.h"
 #include "MorvaneCamControl/EventSet.h"
 #include "MorvaneCamControl/FilterSettings.h"
+#include "MorvaneCamControl/KeptFrame.h"
 #include "MorvaneCamControl/MetaDataQueue.h"
 #include "MorvaneCamControl/ReconnectBackoff.h"
 #include "MorvaneCamControl/StreamConfig.h"
@@ -398,10 +399,9 @@ private:
     bool reinitRetry_ = false;
     ReconnectBackoff backoff_;
 
-    std::vector<std::uint8_t> lastFrame_;
-    int lastFrameLen_ = 0;
-    long lastFrameTs_ = 0;
-    bool haveFrame_ = false;
+    // Its lock also keeps the frame path's store out while a failure
+    // handler runs.
+    KeptFrame lastFrame_;
     // Set up with renderer kind 1 (render mode 1): read-outs under render
     // mode 0, and read-outs of RGB pictures, give nothing.
     bool intermediate_ = false;
@@ -466,7 +466,6 @@ private:
     EventSet::Event imageHandled_{true, true};
     EventSet::Event audioHandled_{false, false};
     std::timed_mutex sampleLock_;
-    std::timed_mutex frameCopyLock_;
     std::recursive_mutex playLock_;
     std::recursive_mutex filterLock_;
     // After the events they wait on.

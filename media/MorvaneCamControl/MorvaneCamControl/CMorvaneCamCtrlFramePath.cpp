@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace mrv::camctrl {
@@ -155,15 +156,10 @@ void CMorvaneCamCtrl::framePath(const std::uint8_t* data, int length, int timest
     if (tap_ && tapEveryFrame_ && !pushed_ && !reinitRetry_)
         tap_(data, length, timestamp, frameType);
     if (!pushed_) {
-        if (!lockOrStop(frameCopyLock_))
+        if (!lockOrStop(lastFrame_.mutex()))
             return;
-        if (lastFrame_.size() < static_cast<std::size_t>(length))
-            lastFrame_.resize(static_cast<std::size_t>(length));
-        std::memcpy(lastFrame_.data(), data, static_cast<std::size_t>(length));
-        lastFrameLen_ = length;
-        lastFrameTs_ = timestamp;
-        haveFrame_ = true;
-        frameCopyLock_.unlock();
+        lastFrame_.store(data, length, timestamp);
+        lastFrame_.mutex().unlock();
     }
     const bool visible = pictureVisible();
     const bool more = frameType > 1;
@@ -309,29 +305,12 @@ int CMorvaneCamCtrl::rendererType()
 {
     platform::Registry registry(platform::Hive::LocalMachine);
     const char* key = "software\\morvane\\MRVCamControl";
-    const std::uint32_t value = registry.keyExists(key) ? registry.readDword(key, "RenderMode", 0) : 10;
-    overlay_ = 0;
-    switch (renderMode_.load()) {
-    case RM_DDRAW:
-        if (value == 1)
-            return 0;
-        if (value == 3) {
-            overlay_ = -1;
-            return 1;
-        }
-        if (value == 4)
-            return 3;
-        if (value == 5)
-            return 4;
-        if (value == 6)
-            return 5;
-        return 1;
-    case RM_GDI: return value == 4 ? 3 : 0;
-    case RM_DIRECT2D: return 4;
-    case RM_DIRECT3D: return 5;
-    case RM_NULL: return 6;
-    default: return 1;
-    }
+    std::optional<std::uint32_t> value;
+    if (registry.keyExists(key))
+        value = registry.readDword(key, "RenderMode", 0);
+    const RendererChoice choice = RendererOf(renderMode_.load(), value);
+    overlay_ = choice.overlay;
+    return choice.type;
 }
 
 int CMorvaneCamCtrl::setUpRenderer(const std::uint8_t* config, int length)
@@ -485,14 +464,11 @@ long CMorvaneCamCtrl::InitializeDecoder(const QVariant& config, long codec)
     if (!byteArrayOf(config, bytes) || bytes.isEmpty())
         return -1;
     {
-        std::lock_guard copy(frameCopyLock_);
-        lastFrame_.assign(bytes.begin(), bytes.end());
-        lastFrameLen_ = static_cast<int>(bytes.size());
-        lastFrameTs_ = 0;
-        haveFrame_ = true;
+        std::lock_guard copy(lastFrame_.mutex());
+        lastFrame_.replace(bytes);
     }
     pictureOut_ = false;
-    framePath(lastFrame_.data(), lastFrameLen_, 0);
+    framePath(lastFrame_.data(), lastFrame_.length(), 0);
     if (!rendererReady_ || !pictureOut_)
         configPending_ = true;
     deliverDirect();
@@ -503,25 +479,21 @@ long CMorvaneCamCtrl::Decode(const QVariant& frame, long frameType)
 {
     QByteArray bytes;
     {
-        std::lock_guard copy(frameCopyLock_);
+        std::lock_guard copy(lastFrame_.mutex());
         pushedFrameType_ = static_cast<int>(frameType & 0xFFFF);
         noDisplay_ = ((frameType >> 16) & 0xFF) != 0;
         if (!byteArrayOf(frame, bytes) || bytes.isEmpty())
             return -1;
         if (configPending_) {
-            lastFrame_.resize(static_cast<std::size_t>(lastFrameLen_));
-            lastFrame_.insert(lastFrame_.end(), bytes.begin(), bytes.end());
+            lastFrame_.append(bytes);
             pushedFrameType_ = 0;
             configPending_ = false;
         } else {
-            lastFrame_.assign(bytes.begin(), bytes.end());
+            lastFrame_.replace(bytes);
         }
-        lastFrameLen_ = static_cast<int>(lastFrame_.size());
-        lastFrameTs_ = 0;
-        haveFrame_ = true;
     }
     pictureOut_ = false;
-    framePath(lastFrame_.data(), lastFrameLen_, 0);
+    framePath(lastFrame_.data(), lastFrame_.length(), 0);
     const bool picture = pictureOut_;
     deliverDirect();
     // 1: the frame gave no picture (undecodable, no decoder for the codec,

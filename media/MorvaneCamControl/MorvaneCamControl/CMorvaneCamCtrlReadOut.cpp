@@ -36,16 +36,8 @@ long CMorvaneCamCtrl::GetCurrentImageWithTimestamp(long format, QVariant* buffer
     }
     if (format != 0)
         return GetCurrentImageRegionWithTimestamp(format, buffer, size, -1, -1, -1, -1, timestamp);
-    std::lock_guard copy(frameCopyLock_);
-    if (!haveFrame_)
-        return S_FALSE_;
-    if (buffer)
-        *buffer = QByteArray(reinterpret_cast<const char*>(lastFrame_.data()), lastFrameLen_);
-    if (size)
-        *size = lastFrameLen_;
-    if (timestamp)
-        *timestamp = lastFrameTs_;
-    return S_OK_;
+    std::lock_guard copy(lastFrame_.mutex());
+    return lastFrame_.copyOut(buffer, size, timestamp) ? S_OK_ : S_FALSE_;
 }
 
 long CMorvaneCamCtrl::GetCurrentImageRegion(long format, QVariant* buffer, long* size, long left, long top,
@@ -62,13 +54,13 @@ long CMorvaneCamCtrl::GetCurrentImageRegionWithTimestamp(long, QVariant* buffer,
     if (!tryLockFor(sampleLock_, 5000ms))
         return S_FALSE_;
     std::unique_lock sample(sampleLock_, std::adopt_lock);
-    if (!haveFrame_ || !renderer_ || header_.biWidth <= 0)
+    if (!lastFrame_.has() || !renderer_ || header_.biWidth <= 0)
         return S_FALSE_;
     const RegionCopier copier(header_);
     const Region r = copier.region(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
                                    static_cast<int>(height));
     if (timestamp)
-        *timestamp = lastFrameTs_;
+        *timestamp = lastFrame_.timestamp();
     if (renderMode_ == 0 && intermediate_) {
         if (buffer)
             *buffer = QVariant();

@@ -511,6 +511,31 @@ bool DewarpWheel(DewarpProps& p, int zDelta, int pictureW, int pictureH)
     return true;
 }
 
+RendererChoice RendererOf(std::int32_t renderMode, std::optional<std::uint32_t> registryValue)
+{
+    // Without the key: a value that names no kind.
+    const std::uint32_t value = registryValue.value_or(10);
+    switch (renderMode) {
+    case RM_DDRAW:
+        if (value == 1)
+            return {0, 0};
+        if (value == 3)
+            return {1, -1};
+        if (value == 4)
+            return {3, 0};
+        if (value == 5)
+            return {4, 0};
+        if (value == 6)
+            return {5, 0};
+        return {1, 0};
+    case RM_GDI: return {value == 4 ? 3 : 0, 0};
+    case RM_DIRECT2D: return {4, 0};
+    case RM_DIRECT3D: return {5, 0};
+    case RM_NULL: return {6, 0};
+    default: return {1, 0};
+    }
+}
+
 std::int32_t CamCtrlBrandOf(const std::string& makeText)
 {
     const auto make = makes::Find(makeText);

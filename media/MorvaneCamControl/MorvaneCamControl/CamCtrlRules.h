@@ -1,10 +1,12 @@
 #pragma once
 // The rules of the camera control that need no pipeline: how a stream
 // address becomes a stream client code and transport, the pan-tilt-zoom
-// command texts for mouse clicks and wheel turns, the read-out region and the
-// motion pacing taken from the motion props.
+// command texts for mouse clicks and wheel turns, the read-out region, the
+// motion pacing taken from the motion props and the renderer a render mode
+// asks for.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace mrv::camctrl {
@@ -95,5 +97,15 @@ struct MotionPacing {
     std::uint8_t rateByte = 2;
 };
 MotionPacing MotionPacingOf(std::uint8_t byte3);
+
+// The renderer a set-up makes for the control's RenderMode and the
+// RenderMode value of the control's registry key (none without the key): its
+// type (0 the default window kind, 1 the intermediate-buffer kind, 3, 4, 5
+// the others, 6 the null one) and the Overlay it leaves.
+struct RendererChoice {
+    int type = 1;
+    short overlay = 0;
+};
+RendererChoice RendererOf(std::int32_t renderMode, std::optional<std::uint32_t> registryValue);
 
 } // namespace mrv::camctrl

@@ -252,3 +252,26 @@ TEST(Dewarp, ClickAndWheel)
     EXPECT_FLOAT_EQ(r.pan, 45);
     EXPECT_FLOAT_EQ(r.k, 1) << "bytes not given keep their defaults";
 }
+
+TEST(RendererChoice, FromRenderModeAndTheRegistryValue)
+{
+    const std::optional<std::uint32_t> noKey;
+    struct Case {
+        std::int32_t mode;
+        std::optional<std::uint32_t> value;
+        int type;
+        short overlay;
+    };
+    const Case cases[] = {
+        {RM_DDRAW, noKey, 1, 0}, {RM_DDRAW, 0, 1, 0},     {RM_DDRAW, 1, 0, 0},      {RM_DDRAW, 3, 1, -1},
+        {RM_DDRAW, 4, 3, 0},     {RM_DDRAW, 5, 4, 0},     {RM_DDRAW, 6, 5, 0},      {RM_DDRAW, 10, 1, 0},
+        {RM_GDI, noKey, 0, 0},   {RM_GDI, 3, 0, 0},       {RM_GDI, 4, 3, 0},        {RM_DIRECTDRAW, 1, 1, 0},
+        {RM_DIRECTDRAW, 3, 1, 0}, {RM_DIRECT2D, 1, 4, 0}, {RM_DIRECT2D, 3, 4, 0},   {RM_DIRECT3D, noKey, 5, 0},
+        {RM_NULL, 3, 6, 0},      {-1, 4, 1, 0},           {7, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const RendererChoice r = RendererOf(c.mode, c.value);
+        EXPECT_EQ(r.type, c.type) << "mode " << c.mode << " value " << c.value.value_or(-1u);
+        EXPECT_EQ(r.overlay, c.overlay) << "mode " << c.mode << " value " << c.value.value_or(-1u);
+    }
+}
