@@ -1,6 +1,7 @@
 // The factory table: brand code x transport type -> client.
 #include "mrv/drevanta/ACTI_TCP.h"
 #include "mrv/drevanta/AxisMJPGStreamer.h"
+#include "mrv/drevanta/AxisRTPHTTPStreamer.h"
 #include "mrv/drevanta/AxisRTSPStreamer.h"
 #include "mrv/drevanta/BoschRTPStreamer.h"
 #include "mrv/drevanta/DARivodUrorodod.h"

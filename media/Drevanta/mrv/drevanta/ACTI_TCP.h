@@ -4,7 +4,7 @@
 // port (6002 by default) with a 128-byte block and passes the raw byte stream
 // (MPEG-4, H.264 or JPEG by the path's "VFMT") to the video sink.
 #include "mrv/drevanta/AxisMJPGStreamer.h"
-#include "mrv/drevanta/AxisRTSPStreamer.h"
+#include "mrv/drevanta/AxisRTPHTTPStreamer.h"
 #include "mrv/net/MRV_TCPClient.h"
 
 #include <array>

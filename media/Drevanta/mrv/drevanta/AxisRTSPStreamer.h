@@ -2,7 +2,11 @@
 // RTSP client with RTP interleaved on the control connection ('$' framing),
 // read by one thread that also skips RTSP answers between media frames.
 #include "mrv/drevanta/axisrtpstreamer.h"
-#include "mrv/net/MRV_TCPClient.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace mrv::drevanta {
 
@@ -31,34 +35,6 @@ protected:
     // burst of packets instead of two per packet.
     std::vector<std::uint8_t> readAhead_;
     std::size_t readPos_ = 0, readEnd_ = 0;
-};
-
-// RTSP tunnelled over HTTP: a GET connection receives the RTSP answers and
-// the interleaved media; each RTSP request goes base64-encoded in an HTTP
-// POST carrying the same session cookie.
-class AxisRTPHTTPStreamer : public AxisRTSPStreamer {
-public:
-    // `postPerRequest` true: each RTSP request opens its own POST; false:
-    // one long-lived POST.
-    explicit AxisRTPHTTPStreamer(bool postPerRequest = true);
-    ~AxisRTPHTTPStreamer() override;
-
-    const std::string& sessionCookie() const { return cookie_; }
-
-protected:
-    void OnDisconnect() override;
-    std::int32_t SendRequestSlot(net::MRV_HTTPRequest& request) override;
-    std::int32_t OpenControlConnection() override;
-
-private:
-    void tunnelAuthorize(net::MRV_HTTPRequest& request, net::MRV_HTTPResponse* answer);
-
-    net::MRV_HTTPRequest tunnel_;
-    net::MRV_TCPClient post_;
-    std::mutex tunnelLock_;
-    bool postPerRequest_;
-    std::int32_t tunnelAuthActive_ = 0, tunnelAuthRetried_ = 0;
-    std::string cookie_;
 };
 
 } // namespace mrv::drevanta

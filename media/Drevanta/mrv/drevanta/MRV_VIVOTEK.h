@@ -6,7 +6,7 @@
 // answer of a GET of the same script, and video arrives in 5-byte-header
 // packets in the answer of "/cgi-bin/downstream.cgi". Any other path is RTSP
 // tunnelled over HTTP through an inner client.
-#include "mrv/drevanta/AxisRTSPStreamer.h"
+#include "mrv/drevanta/AxisRTPHTTPStreamer.h"
 #include "mrv/drevanta/Drevanta.h"
 #include "mrv/net/MRV_HTTPRequest.h"
 #include "mrv/net/MRV_TCPClient.h"

@@ -3,7 +3,7 @@
 // are RTSP tunnelled over HTTP through an inner client; any other path names
 // a session description fetched by GET, whose video and audio controls are
 // then each fetched as an HTTP answer carrying '$'-framed RTP packets.
-#include "mrv/drevanta/AxisRTSPStreamer.h"
+#include "mrv/drevanta/AxisRTPHTTPStreamer.h"
 #include "mrv/drevanta/Drevanta.h"
 #include "mrv/drevanta/PanasonicCommon.h"
 #include "mrv/net/SDP.h"
