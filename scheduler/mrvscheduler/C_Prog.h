@@ -18,6 +18,9 @@
 // A program and its child rows are stored in one transaction (remotely one
 // statement batch of the publishing service): a save either writes all of
 // them or none, and reports which.
+#include "mrvscheduler/C_DayInterval.h"
+#include "mrvscheduler/C_SemProg.h"
+
 #include "database/C_DBConnection.h"
 #include "records/UserPrivileges.h"
 
@@ -29,21 +32,6 @@
 #include <cstdint>
 
 namespace mrv::scheduler {
-
-// One period: hs/he for a weekly period (hours * 256 + minutes), Ds/De for a
-// dated one.
-struct C_DayInterval {
-    std::int16_t hs = 0;
-    std::int16_t he = 0;
-    QDateTime Ds;
-    QDateTime De;
-};
-
-// The weekly periods of one weekday, in load or insertion order.
-struct C_SemProg {
-    QList<C_DayInterval> periods;
-    void ClearPeriods() { periods.clear(); }
-};
 
 // A camera of a program with its recording settings.
 struct C_ProgCam {

@@ -1,7 +1,7 @@
 #include "mrvscheduler/frmgen.h"
 
 #include "mrvscheduler/C_Prog.h"
-#include "mrvscheduler/FrmAnual.h"
+#include "mrvscheduler/DateField.h"
 #include "mrvscheduler/frmCal.h"
 #include "mrvscheduler/main_mdl.h"
 

@@ -9,7 +9,8 @@
 // archiving without a listed location: a stored location that is no longer
 // listed is kept as it was, but archiving never silently turns into
 // deleting.
-#include "mrvscheduler/FrmAnual.h"
+#include "mrvscheduler/DateField.h"
+#include "mrvscheduler/DatePopup.h"
 #include "mrvscheduler/ProgPage.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "SchedulerFixture.h"
 
 #include "mrvscheduler/C_Prog.h"
-#include "mrvscheduler/FrmAnual.h"
+#include "mrvscheduler/DateField.h"
 #include "mrvscheduler/frmCal.h"
 #include "mrvscheduler/frmgen.h"
 
