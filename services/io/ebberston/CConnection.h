@@ -1,8 +1,9 @@
 #pragma once
-// The module's HTTP interface: one listener thread accepts, every accepted
-// connection serves one request on a thread of its own. Requests need the
-// module's login (Basic, ZEMBUser/ZEMBPassword); only the path of the
-// request line selects the request and only its query gives parameters.
+// The module's HTTP interface: one listener thread accepts (CMainListener),
+// every accepted connection serves one request on a thread of its own.
+// Requests need the module's login (Basic, ZEMBUser/ZEMBPassword); only the
+// path of the request line selects the request and only its query gives
+// parameters.
 //
 // A connection's request (head and upload body) must be whole within the
 // settings' request time however slowly its bytes come, each read waits at
@@ -13,12 +14,10 @@
 // room for a new one, taken from the address that floods hardest (its own
 // oldest when the address holds its share), or else one whose head is in
 // from an address holding clearly more than the newcomer's; a quarter of
-// the places are kept for connections whose head is in
-// (ConnectionAdmission).
+// the places are kept for connections whose head is in (CConnectionArray,
+// through ConnectionAdmission).
 #include "CRunProtocol.h"
 #include "ModuleContext.h"
-
-#include "mrv/platform/ConnectionAdmission.h"
 
 #include <sys/types.h>
 
@@ -113,48 +112,6 @@ private:
     std::unique_ptr<CRunProtocol> forceAlarm_;
     std::uint64_t admission_ = 0;
     std::function<void()> headIn_;
-};
-
-class CConnectionArray {
-public:
-    static constexpr int kSlots = 100;
-    // Places for connections that were made to end and whose threads have
-    // not ended yet.
-    static constexpr int kEnding = 28;
-    ~CConnectionArray() { CloseAll(); }
-    // The slot, or -1 when 100 connections are still running or the
-    // connection's address already holds `perSource` running ones (the
-    // caller then closes the socket without a reply).
-    int Add(std::unique_ptr<CConnection>& connection, int perSource = kSlots);
-    void CloseAll();
-    int running() const;
-
-private:
-    mutable std::mutex m_; // the listener adds while others count
-    std::unique_ptr<CConnection> slots_[kSlots + kEnding];
-    mrv::platform::ConnectionAdmission admission_{{}};
-    std::uint64_t nextAdmission_ = 1;
-};
-
-class CMainListener {
-public:
-    CMainListener(ModuleContext& ctx, CConnectionArray& connections) : ctx_(ctx), connections_(connections) {}
-    ~CMainListener() { Stop(); }
-    // Binds `bind`:`port` (port 0: any free one) and starts the accepting
-    // thread; false when the bind or listen fails.
-    bool Start(const std::string& bind, std::uint16_t port);
-    void Stop();
-    std::uint16_t port() const { return port_; }
-
-private:
-    void listenLoop();
-
-    ModuleContext& ctx_;
-    CConnectionArray& connections_;
-    int socket_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stopped_{true};
-    std::thread thread_;
 };
 
 } // namespace mrv::ebberston

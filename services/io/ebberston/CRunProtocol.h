@@ -1,8 +1,6 @@
 #pragma once
 // Running the alarm application: a CRunProtocol runs one sensor block (its
-// action workers in parallel, then waits for all of them); the input
-// monitor starts one for every input that changed, sensor 768 + n when input
-// n went on and 256 + n when it went off.
+// action workers in parallel, then waits for all of them).
 #include "CGenericWorker.h"
 #include "ModuleContext.h"
 
@@ -33,27 +31,6 @@ private:
     int sensor_;
     std::atomic<int> started_{0};
     CWorkerArray actions_;
-};
-
-class CInputMonitor : public CGenericWorker {
-public:
-    // The first snapshot is taken here, so that a change written right after
-    // the service started is already a change.
-    explicit CInputMonitor(ModuleContext& ctx) : ctx_(ctx) { ctx_.ipc.Snapshot(snapshot_); }
-    ~CInputMonitor() override;
-    bool Stop() override;
-    // Starts a runner for each input whose byte differs between the two
-    // blocks; the sensors started, in input order.
-    std::vector<int> CompareInputs(const CVZEMBIPC::Block& now, const CVZEMBIPC::Block& before);
-
-protected:
-    int Run() override;
-
-private:
-    ModuleContext& ctx_;
-    std::atomic<bool> quit_{false};
-    CVZEMBIPC::Block snapshot_{};
-    CWorkerArray runners_;
 };
 
 } // namespace mrv::ebberston

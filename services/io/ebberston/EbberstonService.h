@@ -3,8 +3,9 @@
 // its connections and the input monitor, started in that order and stopped
 // listener first, then the connections, the monitor with its runners, and
 // the shared block last, so no thread still uses the block once it closes.
-#include "CConnection.h"
-#include "CRunProtocol.h"
+#include "CConnectionArray.h"
+#include "CInputMonitor.h"
+#include "CMainListener.h"
 #include "ModuleContext.h"
 
 #include <filesystem>

@@ -1,5 +1,7 @@
 // The module service's limits over real loopback connections: uploads one at
 // a time, the tables of connections and workers, and the orderly stop.
+#include "CConnectionArray.h"
+#include "CInputMonitor.h"
 #include "CRunProtocol.h"
 #include "EbberstonFixture.h"
 #include "TestPeers.h"
