@@ -1,5 +1,6 @@
 #include "CCQConnection.h"
 
+#include "AddressList.h"
 #include "CConnectionManager.h"
 
 #include "Falloway/CCamQuery.h"

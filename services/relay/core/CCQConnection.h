@@ -3,6 +3,7 @@
 // through a camera query control of its own and answers with the camera's
 // response; with keep-alive it serves further requests on the socket.
 #include "CGenericWorker.h"
+#include "Event.h"
 #include "RelayCommon.h"
 
 #include <atomic>

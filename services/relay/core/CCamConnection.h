@@ -4,6 +4,7 @@
 // frames, and each frame is classified (still picture, key frame with its
 // decoder configuration, key frame, other) and handed to the manager.
 #include "CGenericWorker.h"
+#include "Event.h"
 #include "RelayCommon.h"
 #include "RequestRecords.h"
 

@@ -1,5 +1,6 @@
 #include "CConnection.h"
 
+#include "AddressList.h"
 #include "CConnectionManager.h"
 #include "RelayCommon.h"
 #include "StreamSenders.h"

@@ -5,12 +5,15 @@
 // sessions, on-demand recordings and session keep-alives. Its thread
 // serialises the life-cycle events in arrival order; sources hand frames to
 // clients through it.
+#include "CCMCamConn.h"
+#include "CCMConn.h"
+#include "CCMRecConn.h"
 #include "CGenericArray.h"
-#include "RelayCommon.h"
 #include "CGenericWorker.h"
+#include "RelayCommon.h"
+#include "SourceClients.h"
 
 #include "mrv/platform/ConnectionAdmission.h"
-
 
 #include <atomic>
 #include <condition_variable>
@@ -28,8 +31,6 @@ class CCQConnection;
 class CProxyConnection;
 class CWSConnection;
 class CSessionKeepAlive;
-class CCMCamConn;
-class CCMRecConn;
 class CRecConnection;
 class CCamInfo;
 class CIODevInfo;
@@ -39,68 +40,6 @@ struct OnDemandRequestRecord;
 
 // Session ids and URLs compare without case.
 bool equalNoCase(std::string_view a, std::string_view b);
-
-// The manager's entry of one client connection.
-struct CCMConn {
-    explicit CCMConn(CConnection* c) : conn(c) {}
-    ~CCMConn();
-    CCMConn(const CCMConn&) = delete;
-    CCMConn& operator=(const CCMConn&) = delete;
-    CConnection* conn;
-    CCMCamConn* cam = nullptr;
-    short camSlot = -1;
-    CCMRecConn* rec = nullptr;
-    short recSlot = -1;
-};
-
-// The most client connections the relay serves at once (the `clients`
-// limit is held to it). Their table has room for as many more on their way
-// out: one closed to make room for a newcomer keeps its slot until its
-// stream has ended, and the newcomer must not be refused for that.
-constexpr short kClientConnections = 1024;
-using ClientTable = CGenericArray<CCMConn, true, 2 * kClientConnections>;
-using ClientList = CGenericArray<CCMConn, false, 2 * kClientConnections>;
-
-// A source's list of its clients (not owned) and their count.
-class SourceClients {
-public:
-    short AddClient(CCMConn* client);
-    // Empties the slot; true when that was the last client.
-    bool RemoveClient(short slot);
-    // Checks the count up to 40 times a second apart.
-    void WaitClientsGone(const char* kind, short sourceSlot);
-    short Count() const { return count_.load(); }
-    ClientList& List() { return clients_; }
-
-private:
-    ClientList clients_;
-    std::atomic<short> count_{0};
-};
-
-class CCMCamConn {
-public:
-    explicit CCMCamConn(CCamConnection* source) : source(source) {}
-    ~CCMCamConn();
-    CCMCamConn(const CCMCamConn&) = delete;
-    CCMCamConn& operator=(const CCMCamConn&) = delete;
-    CCamConnection* source;
-    SourceClients clients;
-    short slot = -1;
-};
-
-// The manager's entry of a recording source; its client list's lock is
-// what a delivery holds (a bulk client's full queue waits under it, never
-// under a lock other sources need).
-class CCMRecConn {
-public:
-    explicit CCMRecConn(CRecConnection* source) : source(source) {}
-    ~CCMRecConn();
-    CCMRecConn(const CCMRecConn&) = delete;
-    CCMRecConn& operator=(const CCMRecConn&) = delete;
-    CRecConnection* source;
-    SourceClients clients;
-    short slot = -1;
-};
 
 class CConnectionManager : public CGenericWorker {
 public:

@@ -3,6 +3,7 @@
 // starts it, each keep-alive passes on, and a stop (or 90 s without a
 // keep-alive) ends it.
 #include "CGenericWorker.h"
+#include "Event.h"
 #include "RelayCommon.h"
 #include "RequestRecords.h"
 

@@ -3,6 +3,7 @@
 // client, at the pace of the recording's time stamps (or as fast as a bulk
 // client takes it), obeying play, pause and seek.
 #include "CGenericWorker.h"
+#include "Event.h"
 #include "RelayCommon.h"
 #include "RequestRecords.h"
 

@@ -2,6 +2,7 @@
 // Keeps a web session of the web server alive while any live stream of it is
 // open: its keep-alive address is called every 120 seconds.
 #include "CGenericWorker.h"
+#include "Event.h"
 #include "RelayCommon.h"
 
 #include <mutex>

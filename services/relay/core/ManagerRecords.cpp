@@ -8,12 +8,6 @@
 #include "CRecConnection.h"
 
 namespace mrv::relay {
-CCMRecConn::~CCMRecConn()
-{
-    source->Stop();
-    delete source;
-}
-
 void CConnectionManager::HandleMore(int code, short slot)
 {
     switch (code) {

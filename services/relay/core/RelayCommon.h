@@ -1,7 +1,10 @@
 #pragma once
-// Small pieces every part of the relay service uses: events, threads with
-// small stacks, debug lines, socket helpers, the settings file, address
-// allow-lists and tokens.
+// Small pieces every part of the relay service uses: threads with small
+// stacks, debug lines, socket helpers, the settings file with its address
+// allow-lists, and tokens.
+#include "AddressList.h"
+#include "Event.h"
+
 #include <netinet/in.h>
 
 #include <chrono>
@@ -16,23 +19,6 @@
 #include <vector>
 
 namespace mrv::relay {
-
-// A Windows-style event: auto-reset events release one waiter and clear.
-class Event {
-public:
-    explicit Event(bool manualReset = false, bool initial = false) : manual_(manualReset), set_(initial) {}
-    void set();
-    void reset();
-    // True when the event was set within `timeoutMs` (negative: no limit).
-    bool wait(long timeoutMs = -1);
-    bool isSet() const;
-
-private:
-    const bool manual_;
-    bool set_;
-    mutable std::mutex m_;
-    std::condition_variable cv_;
-};
 
 // A source's delivery waits for its frame mutex or its stop, whichever comes
 // first (the teardown holds the mutex while it stops the thread that
@@ -85,31 +71,6 @@ int serverPort();
 void setRelayPorts(int port, int port2);
 bool isRelayPort(int port);
 
-// IPv4 CIDR allow-list, e.g. "127.0.0.0/8, 192.168.0.0/16, 10.1.2.3".
-class AddressList {
-public:
-    // Entries are separated by commas, blanks or semicolons. An entry that
-    // is not a dotted address with an optional prefix length of 0 to 32
-    // (digits only) makes the whole list empty, so that it lets nothing in,
-    // and is named in `error`.
-    static AddressList parse(std::string_view text, std::string* error = nullptr);
-    bool contains(in_addr address) const;
-    // Every address the host resolves to (IPv4) lies in the list; false when
-    // the name does not resolve.
-    bool allowsHost(const std::string& host) const;
-    // Resolves the host once and, when every address it has lies in the
-    // list, returns the first of them (dotted), the address a caller then
-    // connects to instead of resolving the name again.
-    std::optional<std::string> allowedAddress(const std::string& host) const;
-    // `url` with its host replaced by allowedAddress(host); nullopt when the
-    // host is not allowed or the URL has none.
-    std::optional<std::string> pinUrl(const std::string& url) const;
-    // "host:port" likewise.
-    std::optional<std::string> pinHostPort(const std::string& hostPort) const;
-
-private:
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> nets_; // address, mask (host order)
-};
 // `security` `clients=` and `targets=` of the settings file; without the key,
 // loopback and the private ranges. A list with a bad entry lets nothing in.
 AddressList allowedClients();

@@ -1,5 +1,6 @@
 // The relay's building blocks: base64 codec, slot table, request parsing and
 // frame classification.
+#include "AddressList.h"
 #include "CBase64Codec.h"
 #include "CCamConnection.h"
 #include "CConnectionManager.h"

@@ -1,5 +1,6 @@
 // Fuzz entry of the relay's allow-lists as the settings file holds them
 // (clients= and targets=) and of the hosts it takes out of requests.
+#include "AddressList.h"
 #include "RelayCommon.h"
 
 #include "mrv/fuzz/FuzzEntry.h"
