@@ -4,7 +4,7 @@
 // launch, next-stop and rebuild routines as hooks. Processes are found again
 // by window handle for every action, so a control unloaded meanwhile is
 // simply not acted on.
-#include "CommandFile.h"
+#include "CommandTarget.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,7 @@
 // The command channel of the service over a real local socket: clients on
 // their own threads, the service side on the Qt event loop.
 #include "CommandFile.h"
+#include "CommandTarget.h"
 
 #include "database/DateValue.h"
 #include "mrv/platform/LocalChannel.h"
