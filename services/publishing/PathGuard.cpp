@@ -31,26 +31,6 @@ QString local(const QString& path)
 
 } // namespace
 
-ConfinedPath::ConfinedPath(int folder, std::string name, QString path)
-    : folder_(folder)
-    , name_(std::move(name))
-    , path_(std::move(path))
-{
-}
-
-ConfinedPath::ConfinedPath(ConfinedPath&& other) noexcept
-    : folder_(std::exchange(other.folder_, -1))
-    , name_(std::move(other.name_))
-    , path_(std::move(other.path_))
-{
-}
-
-ConfinedPath::~ConfinedPath()
-{
-    if (folder_ >= 0)
-        ::close(folder_);
-}
-
 PathGuard::PathGuard(QStringList roots, QStringList readOnly, QStringList forbidden, const QString& sealed)
 {
     for (const QString& root : roots) {

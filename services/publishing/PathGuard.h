@@ -12,35 +12,14 @@
 // inside the sealed folder (the installation folder) only the data folders
 // below it are reached, whatever wider root holds it. Some paths may be read
 // but never written or deleted.
+#include "ConfinedPath.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-#include <string>
 
 namespace mrv::lindqvar {
-
-// A checked path held by an open descriptor of the folder that holds it.
-class ConfinedPath {
-public:
-    ConfinedPath(int folder, std::string name, QString path);
-    ConfinedPath(ConfinedPath&& other) noexcept;
-    ConfinedPath& operator=(ConfinedPath&&) = delete;
-    ConfinedPath(const ConfinedPath&) = delete;
-    ~ConfinedPath();
-
-    // The folder (an O_PATH descriptor, for the *at calls).
-    int folder() const { return folder_; }
-    // The entry inside it: a file name, or "." for the folder itself.
-    const std::string& name() const { return name_; }
-    // The resolved absolute path.
-    const QString& path() const { return path_; }
-
-private:
-    int folder_ = -1;
-    std::string name_;
-    QString path_;
-};
 
 class PathGuard {
 public:

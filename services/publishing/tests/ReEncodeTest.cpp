@@ -9,6 +9,7 @@
 #include "channel/CRemoteImageProc.h"
 #include "files/C_File.h"
 #include "LoopbackFlood.h"
+#include "transcode/SessionList.h"
 #include "transcode/TranscodeSessions.h"
 
 #include <QFile>
