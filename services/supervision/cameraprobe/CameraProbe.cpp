@@ -11,17 +11,6 @@
 
 namespace mrv::monitor {
 
-ProbeCamera::ProbeCamera() = default;
-ProbeCamera::~ProbeCamera() = default;
-ProbeCamera::ProbeCamera(ProbeCamera&&) noexcept = default;
-ProbeCamera& ProbeCamera::operator=(ProbeCamera&&) noexcept = default;
-
-qint16 ProbeCamera::cod() const { return record ? record->DbCamId : qint16(-1); }
-
-QString ProbeCamera::name() const { return SummaryName(record ? record->Nm : QString()); }
-
-QString ProbeCamera::key() const { return QString::number(cod()) + QLatin1Char('$') + name(); }
-
 ProbeCamera PrepareCamera(mrv::brennix::C_DBConnection& db, qint16 cod)
 {
     ProbeCamera camera;
@@ -58,20 +47,6 @@ QString HtmlTitleText(const QString& answer)
     const QString title = answer.mid(from, close - from);
     const qsizetype blank = title.indexOf(QLatin1Char(' '));
     return blank < 0 ? title : title.mid(blank + 1);
-}
-
-void ProbeResults::add(const ProbeCamera& camera, bool ok)
-{
-    entries_.last() = QString::number(camera.cod()) + QLatin1Char('@') + camera.name() +
-                      (ok ? QStringLiteral("@OK") : QStringLiteral("@ERROR"));
-    entries_ << QString();
-}
-
-QString ProbeResults::summary(int failures) const
-{
-    if (entries_.size() <= 1 || entries_.first() == QLatin1String("-"))
-        return {};
-    return QString::number(failures) + QLatin1Char('$') + entries_.join(QLatin1Char('$'));
 }
 
 } // namespace mrv::monitor
