@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "FrmMsg.h"
+
 #include "MRVFileFolder/MRVBrowseFolder.h"
 
 #include "mrvlogin/FrmLogin.h"
@@ -25,8 +27,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QStyle>
@@ -81,7 +81,6 @@ enum Text : std::int32_t {
     kNameText = 29717,
     kFolderText = 29718,
     kDateText = 29719,
-    kCancelText = 29720,
     kSearchingText = 29721,
     kOnlyRootDeletes = 29722,
     kOnlyRootImports = 29723,
@@ -97,60 +96,6 @@ QString text(Text number) { return mrv::lang::mdl_ml::GetTextOrEnglish(number); 
 } // namespace
 
 QString frmMain::Caption() { return text(kTitleText); }
-
-FrmMsg::FrmMsg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
-{
-    setFixedSize(7290 / kTwipsPerPixel, 1605 / kTwipsPerPixel);
-    setCursor(Qt::WaitCursor);
-    auto* layout = new QVBoxLayout(this);
-    lblTitle = new QLabel(this);
-    QFont bold = lblTitle->font();
-    bold.setBold(true);
-    bold.setPointSizeF(11.25);
-    lblTitle->setFont(bold);
-    lblText = new QLabel(this);
-    QFont small = lblText->font();
-    small.setPointSizeF(9);
-    lblText->setFont(small);
-    lblText->setStyleSheet(QStringLiteral("color: blue"));
-    cmdCancel = new QPushButton(text(kCancelText), this);
-    cmdCancel->setCursor(Qt::ArrowCursor);
-    layout->addWidget(lblTitle);
-    layout->addWidget(lblText);
-    layout->addWidget(cmdCancel, 0, Qt::AlignRight);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        emit cancelled();
-        hide();
-    });
-}
-
-void FrmMsg::setText(const QString& text)
-{
-    lblText->setText(text);
-    QApplication::processEvents();
-}
-
-void FrmMsg::setText2(const QString& text)
-{
-    lblTitle->setText(text);
-    QApplication::processEvents();
-}
-
-void FrmMsg::paintEvent(QPaintEvent* event)
-{
-    QDialog::paintEvent(event);
-    QPainter p(this);
-    p.setPen(palette().color(QPalette::Mid));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    p.setPen(palette().color(QPalette::Light));
-    p.drawRect(rect().adjusted(1, 1, -2, -2));
-}
-
-void FrmMsg::reject()
-{
-    emit cancelled();
-    QDialog::reject();
-}
 
 frmMain::frmMain(bt::C_DBConnection& connection, QWidget* parent) : QMainWindow(parent), conn_(connection)
 {

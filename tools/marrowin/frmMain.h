@@ -3,7 +3,6 @@
 // no recs row lists, searched on every recording folder ("Automático") or
 // on one folder chosen ("Manual"), imported into the database or deleted.
 // Importing and deleting are for the user root alone.
-#include <QDialog>
 #include <QMainWindow>
 
 #include <cstdio>
@@ -12,7 +11,6 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QPushButton;
 class QToolBar;
 class QTreeWidget;
 
@@ -22,24 +20,7 @@ class C_DBConnection;
 
 namespace mrv::marrowin {
 
-// The search message: a title line, the folder being walked and
-// "Cancelar".
-class FrmMsg : public QDialog {
-    Q_OBJECT
-public:
-    explicit FrmMsg(QWidget* owner = nullptr);
-    void setText(const QString& text);
-    void setText2(const QString& text);
-    QLabel* lblTitle = nullptr;
-    QLabel* lblText = nullptr;
-    QPushButton* cmdCancel = nullptr;
-signals:
-    void cancelled();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void reject() override;
-};
+class FrmMsg;
 
 class frmMain : public QMainWindow {
     Q_OBJECT

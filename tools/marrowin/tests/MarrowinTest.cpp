@@ -3,6 +3,7 @@
 // who may delete, and the sorting of the list.
 #include "desktoptest/DesktopTest.h"
 
+#include "FrmMsg.h"
 #include "frmMain.h"
 
 #include "mrvlang/mdl_ml.h"
