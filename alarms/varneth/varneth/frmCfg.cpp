@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QToolButton>
 
 namespace mrv::varneth {
 namespace {
@@ -32,31 +31,6 @@ constexpr int px(int twips) { return (twips + 7) / 15; }
 QString text(std::int32_t number) { return mdl_main::Text(number); }
 
 } // namespace
-
-UpDown::UpDown(QWidget* parent)
-    : QWidget(parent)
-{
-    auto* up = new QToolButton(this);
-    auto* down = new QToolButton(this);
-    up->setObjectName(QStringLiteral("up"));
-    down->setObjectName(QStringLiteral("down"));
-    up->setArrowType(Qt::UpArrow);
-    down->setArrowType(Qt::DownArrow);
-    up->setGeometry(0, 0, 17, 11);
-    down->setGeometry(0, 11, 17, 11);
-    resize(17, 22);
-    connect(up, &QToolButton::clicked, this, [this] { stepBy(1); });
-    connect(down, &QToolButton::clicked, this, [this] { stepBy(-1); });
-}
-
-void UpDown::setValue(int value)
-{
-    value = std::clamp(value, minimum(), maximum());
-    if (value == value_)
-        return;
-    value_ = value;
-    emit valueChanged(value_);
-}
 
 frmCfg::frmCfg(FrmMain* main, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -4,6 +4,8 @@
 // its delay, removal on closing an alarm's window, and the group window's
 // view layout. Saving writes the "alrmclnt" row and applies it at once;
 // Escape only hides the window; every close is logged.
+#include "varneth/UpDown.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -20,23 +22,6 @@ class QToolButton;
 namespace mrv::varneth {
 
 class FrmMain;
-
-// The up-down arrows bound to the delay box (1 to 60).
-class UpDown : public QWidget {
-    Q_OBJECT
-public:
-    explicit UpDown(QWidget* parent = nullptr);
-    int value() const { return value_; }
-    void setValue(int value);
-    int minimum() const { return 1; }
-    int maximum() const { return 60; }
-    void stepBy(int steps) { setValue(value_ + steps); }
-signals:
-    void valueChanged(int value);
-
-private:
-    int value_ = 1;
-};
 
 class frmCfg : public QWidget {
     Q_OBJECT

@@ -5,7 +5,8 @@
 // and by whom; the list can be saved as a tab-separated text file. The
 // viewer only reads the logs (shared with the service that appends to
 // today's and the console that writes acknowledgements).
-#include <QComboBox>
+#include "varneth/DateField.h"
+
 #include <QDate>
 #include <QMainWindow>
 
@@ -18,16 +19,6 @@ class QLabel;
 class QTableWidget;
 
 namespace mrv::varneth {
-
-// A date field whose drop-down button asks for the calendar.
-class DateField : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override { emit dropDown(); }
-signals:
-    void dropDown();
-};
 
 class frmLog : public QMainWindow {
     Q_OBJECT
