@@ -3,6 +3,7 @@
 #include "kestraniui/ActionEditor.h"
 #include "kestraniui/FrmTT.h"
 #include "kestraniui/IPTxt.h"
+#include "kestraniui/TimeBox.h"
 
 #include "kestrani/AlarmAppFiles.h"
 #include "kestrani/DeviceTransfer.h"
