@@ -27,6 +27,7 @@
 #include "mrvlogin/UserState.h"
 #include "mrvlogin/frmPassword.h"
 #include "mrvplayer/PlayerSession.h"
+#include "mrvplayer/frmProgresBar2.h"
 #include "mrvplayer/frmprogress.h"
 #include "mrvuserlog/UserLogWriter.h"
 

@@ -9,7 +9,7 @@
 #include "downloads/CRecDownload.h"
 #include "downloads/frmDownloadProps.h"
 #include "mrvplayer/TimePicker.h"
-#include "mrvplayer/frmprogress.h"
+#include "mrvplayer/frmProgresBar2.h"
 #include "mrvuserlog/UserLogWriter.h"
 
 #include "recording/TimeHelpers.h"

@@ -17,7 +17,7 @@
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvplayer/PlayerSession.h"
-#include "mrvplayer/frmprogress.h"
+#include "mrvplayer/frmProgresBar.h"
 #include "mrvwindows/IconTable.h"
 
 #include "recording/CRecording.h"

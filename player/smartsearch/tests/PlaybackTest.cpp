@@ -6,7 +6,7 @@
 
 #include "smartsearch/SearchWidgets.h"
 
-#include "mrvplayer/frmprogress.h"
+#include "mrvplayer/frmProgresBar.h"
 #include "playback/CAudioPlayer.h"
 #include "imageproc/frmImageProcCV.h"
 #include "playback/frmSlider.h"

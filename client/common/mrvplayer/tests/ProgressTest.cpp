@@ -1,6 +1,8 @@
 // The progress windows: bars that take only 0..100, and Cancel that only
 // ever turns on.
 #include "desktoptest/DesktopTest.h"
+#include "mrvplayer/frmProgresBar.h"
+#include "mrvplayer/frmProgresBar2.h"
 #include "mrvplayer/frmprogress.h"
 
 #include <QApplication>
