@@ -130,12 +130,4 @@ double SectionNav::ThresholdAtY(const BarArea& area, double y)
     return (area.height - 2 - (y - area.top)) * 25 / (area.height - 2);
 }
 
-std::int32_t PlayClockStep::Advance(std::int64_t ticks, std::int32_t intervalMs, double speed)
-{
-    const double exact = static_cast<double>(ticks) * intervalMs * speed + carry_;
-    const double whole = std::nearbyint(exact);
-    carry_ = exact - whole;
-    return static_cast<std::int32_t>(whole);
-}
-
 } // namespace mrv::smartsearch

@@ -1,8 +1,7 @@
 #pragma once
 // The result bar's arithmetic without the bar: the steps from hit to hit,
 // the zoom onto a selected stretch, the places of frames on the bar and the
-// highest result under each of its pixel columns, and the play clock's
-// advance per timer tick.
+// highest result under each of its pixel columns.
 //
 // Results and the bar's view are kept by index from 0: index i is frame
 // i + 1, wherever it is read or drawn.
@@ -59,19 +58,6 @@ public:
     // y of a result (0 to 25) on the area, and the threshold of a y.
     static double YOfResult(const BarArea& area, double result);
     static double ThresholdAtY(const BarArea& area, double y);
-};
-
-// The play clock's advance per tick: the tick count times the interval
-// times the speed, with the part of a millisecond each tick leaves carried
-// to the next, so that slow speeds move the clock and fast ones do not run
-// ahead.
-class PlayClockStep {
-public:
-    std::int32_t Advance(std::int64_t ticks, std::int32_t intervalMs, double speed);
-    void Reset() { carry_ = 0; }
-
-private:
-    double carry_ = 0;
 };
 
 } // namespace mrv::smartsearch

@@ -3,7 +3,9 @@
 // dial, the image processing and volume windows, and the play modes.
 #include "smartsearch/frmSmartSearch.h"
 
-#include "smartsearch/SearchWidgets.h"
+#include "smartsearch/ResultBar.h"
+#include "smartsearch/SearchPicture.h"
+#include "smartsearch/SearchZone.h"
 
 #include "playback/HiResTimerHub.h"
 #include "playback/PlaybackAudio.h"

@@ -1,6 +1,8 @@
 #include "smartsearch/frmSmartSearch.h"
 
-#include "smartsearch/SearchWidgets.h"
+#include "smartsearch/ResultBar.h"
+#include "smartsearch/SearchPicture.h"
+#include "smartsearch/SearchZone.h"
 
 #include "playback/HiResTimerHub.h"
 #include "playback/PlaybackAudio.h"

@@ -12,6 +12,7 @@
 #include "playback/CPlayTime.h"
 #include "playback/PlaybackAudio.h"
 #include "playback/PlaybackWindows.h"
+#include "smartsearch/PlayClockStep.h"
 #include "smartsearch/SectionNav.h"
 #include "smartsearch/ZoneSearch.h"
 

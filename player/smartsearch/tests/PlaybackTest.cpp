@@ -4,7 +4,9 @@
 // once, and the bar's handles and selection under the mouse.
 #include "WindowHome.h"
 
-#include "smartsearch/SearchWidgets.h"
+#include "smartsearch/ResultBar.h"
+#include "smartsearch/SearchPicture.h"
+#include "smartsearch/SearchZone.h"
 
 #include "mrvplayer/frmProgresBar.h"
 #include "playback/CAudioPlayer.h"

@@ -1,5 +1,5 @@
 // The result bar's arithmetic: steps from hit to hit, zoom, the columns of
-// the graph and the play clock's steps.
+// the graph.
 #include "smartsearch/SectionNav.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@ namespace {
 
 using mrv::smartsearch::BarArea;
 using mrv::smartsearch::BarView;
-using mrv::smartsearch::PlayClockStep;
 using mrv::smartsearch::SectionNav;
 
 TEST(SectionNav, StepsFromSectionToSectionInsideTheView)
@@ -87,25 +86,6 @@ TEST(SectionNav, AColumnShowsTheHighestResultUnderIt)
     EXPECT_DOUBLE_EQ(SectionNav::ThresholdAtY(area, area.top + 1), 25.0 * 49 / 50);
     EXPECT_DOUBLE_EQ(SectionNav::ThresholdAtY(area, area.top + area.height - 2), 0);
     EXPECT_DOUBLE_EQ(SectionNav::YOfResult(area, 25), area.top);
-}
-
-TEST(PlayClockStep, CarriesWhatATickLeavesOfAMillisecond)
-{
-    PlayClockStep fast;
-    EXPECT_EQ(fast.Advance(3, 10, 2), 60);
-    PlayClockStep slow;
-    int total = 0;
-    for (int i = 0; i < 32; ++i)
-        total += slow.Advance(1, 10, 1.0 / 32);
-    EXPECT_EQ(total, 10) << "X1/32 moves 10 ms in 32 ticks";
-    PlayClockStep sixteenth;
-    total = 0;
-    for (int i = 0; i < 160; ++i)
-        total += sixteenth.Advance(1, 10, 1.0 / 16);
-    EXPECT_EQ(total, 100) << "X1/16 keeps a sixteenth of real time";
-    PlayClockStep back;
-    EXPECT_EQ(back.Advance(1, 10, -2), -20);
-    EXPECT_EQ(back.Advance(5, 10, 0), 0);
 }
 
 } // namespace

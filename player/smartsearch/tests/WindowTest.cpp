@@ -6,7 +6,9 @@
 #include "VirtualPad.h"
 #include "WindowHome.h"
 
-#include "smartsearch/SearchWidgets.h"
+#include "smartsearch/ResultBar.h"
+#include "smartsearch/SearchPicture.h"
+#include "smartsearch/SearchZone.h"
 #include "smartsearch/frmSmartSearch.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
