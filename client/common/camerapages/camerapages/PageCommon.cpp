@@ -1,6 +1,6 @@
 #include "camerapages/PageCommon.h"
 
-#include "cameraprops/PropertyPage.h"
+#include "cameraprops/PageEditLogger.h"
 #include "mrvwindows/IconTable.h"
 #include "mrvwindows/frmSkinAux.h"
 

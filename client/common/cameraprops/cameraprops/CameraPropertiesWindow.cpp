@@ -1,6 +1,7 @@
 #include "cameraprops/CameraPropertiesWindow.h"
 
 #include "cameraprops/GeneralPropertyPage.h"
+#include "cameraprops/PlaceholderPage.h"
 #include "cameraprops/frmImageProc.h"
 #include "cameraprops/ConnectionPage.h"
 #include "cameraprops/SecurityPage.h"

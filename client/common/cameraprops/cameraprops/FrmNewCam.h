@@ -13,6 +13,8 @@
 //
 // A failed insert or update shows why and keeps the wizard open with the
 // operator's edits.
+#include "cameraprops/NewCamDetector.h"
+
 #include "camera/C_DBCam.h"
 
 #include <QPointer>
@@ -51,25 +53,6 @@ class CHawkridge;
 namespace mrv::client {
 
 class CameraPropertiesWindow;
-
-// What the wizard needs of a camera detector: CCamDetect in the program, a
-// scripted one in tests. Exactly one of the two signals follows Detect,
-// none after Cancel.
-class NewCamDetector : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    virtual void Detect(const QString& ip, std::int32_t port, const QString& login, const QString& password) = 0;
-    virtual void Cancel() = 0;
-    virtual QString Brand() const = 0;
-    virtual QString Model() const = 0;
-    virtual QString MAC() const = 0;
-
-signals:
-    void DetectionCompleted();
-    // 2: the camera refused the login; anything else: nothing answered.
-    void DetectionError(short reason);
-};
 
 namespace newcam {
 

@@ -1,6 +1,6 @@
 #include "cameraprops/WizardParts.h"
 
-#include "cameraprops/PropertyPage.h"
+#include "cameraprops/PageEditLogger.h"
 
 #include "mrvclient/frmCamIcons.h"
 #include "mrvclient/mdl_ResJPG.h"

@@ -1,6 +1,6 @@
 #include "cameraprops/frmConnectionProfiles.h"
 
-#include "cameraprops/PropertyPage.h"
+#include "cameraprops/PageEditLogger.h"
 #include "cameraprops/StreamTypeList.h"
 
 #include "mrvclient/CameraTables.h"

@@ -10,6 +10,7 @@
 #include "camerapages/CameraPages.h"
 #include "camerapages/MotionDetectionWindow.h"
 #include "cameraprops/FrmNewCam.h"
+#include "cameraprops/NewCamDetector.h"
 #include "cameraprops/GeneralPropertyPage.h"
 #include "cameraprops/CameraPropertiesWindow.h"
 #include "cameraprops/ConnectionPage.h"

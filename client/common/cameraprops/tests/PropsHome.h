@@ -3,7 +3,7 @@
 // record on the test's connection, and the user-log entries the pages write.
 #include "desktoptest/DesktopTest.h"
 
-#include "cameraprops/PropertyPage.h"
+#include "cameraprops/PageEditLogger.h"
 #include "mrvlogin/UserState.h"
 
 #include "camera/C_DBCam.h"

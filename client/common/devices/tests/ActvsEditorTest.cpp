@@ -6,7 +6,7 @@
 
 #include "devices/ActivationsPage.h"
 
-#include "cameraprops/PropertyPage.h"
+#include "cameraprops/PageEditLogger.h"
 
 #include "CHawkridge.h"
 #include "camera/C_DBCam.h"

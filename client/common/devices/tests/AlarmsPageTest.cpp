@@ -5,6 +5,8 @@
 
 #include "devices/frmAlarmSystem.h"
 
+#include "cameraprops/PageEditLogger.h"
+
 #include "mrvlogin/UserState.h"
 #include "mrv/test/TestPaths.h"
 
