@@ -4,6 +4,11 @@
 // one integer (refactvs.actv) packing output, mode and length; the editor
 // encodes it, the activations panel and the device viewer's outputs menu
 // decode it into activation texts ("03ON", "012OFF", "SOS") for the drivers.
+//
+// ActivationSteps stays beside ActivationValue: it is only the result of
+// StepsOfAdvanced (the texts one decoded value sends, and when): plain data
+// whose one member function says whether it is empty, serving no job but
+// the value's.
 #include <QString>
 
 #include <cstdint>
