@@ -8,7 +8,10 @@
 #include "RecPaths.h"
 #include "VirtualPad.h"
 #include "settings/Handheld.h"
+#include "settings/frmPDASync.h"
 #include "settings/frmgrabaciones.h"
+
+#include "cameraprops/PageEditLogger.h"
 
 #include "MRVJoystickControl/MRVJoystickControl.h"
 #include "QtTestLoop.h"
