@@ -1,19 +1,14 @@
-// Users, rights, access passwords and the unlock list of the camera
-// manager's commands, and the helpers the command files share.
+// Rights, access passwords and the unlock list of the camera manager's
+// commands, and the helpers the command files share.
 #include "cameramanager/CamMngCommands.h"
 #include "cameramanager/CamMngDetail.h"
 
 #include "mrvlang/mdl_ml.h"
-#include "mrvlogin/MessageBoxes.h"
-#include "mrvlogin/UserState.h"
-#include "mrvuserlog/UserLogWriter.h"
 
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 #include "database/CGlobal.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QStringList>
 
 namespace mrv::client::cammng {
@@ -88,32 +83,7 @@ bool HasTable(C_DBConnection& connection, const char* table)
 using detail::Text;
 
 // ---------------------------------------------------------------------------
-// Users and rights
-
-bool User::isRoot() const { return mrv::login::IsRootUser(name); }
-
-User User::Current()
-{
-    User user;
-    user.name = mrv::login::g_UserName;
-    user.rights = mrv::login::g_UserPrivs;
-    user.loginsOn = mrv::login::g_UsersOn;
-    return user;
-}
-
-User User::Current(C_DBConnection& connection)
-{
-    User user = Current();
-    if (user.isRoot())
-        return user;
-    user.rights = 0;
-    C_Rcd rcd;
-    if (rcd.OpenRcd(Sql("select rtm from sc where cod=?") << user.name, connection, 3) == 0 && !rcd.RECEOF() &&
-        !rcd.Values(0).isNull())
-        user.rights = rcd.Values(0).toInt();
-    rcd.CloseRcd();
-    return user;
-}
+// Rights
 
 std::int32_t ObjectPrivileges(C_DBConnection& connection, const User& user, ObjectKind kind, std::int32_t code)
 {
@@ -135,27 +105,6 @@ std::int32_t ObjectPrivileges(C_DBConnection& connection, const User& user, Obje
 bool HasRight(C_DBConnection& connection, const User& user, ObjectKind kind, std::int32_t code, std::int32_t bit)
 {
     return user.isRoot() || (ObjectPrivileges(connection, user, kind, code) & bit) != 0;
-}
-
-// ---------------------------------------------------------------------------
-// Hooks
-
-Hooks Hooks::Defaults()
-{
-    Hooks hooks;
-    hooks.writeUserLog = [](std::int32_t event, const QString& text) {
-        mrv::userlog::gbl_funcs::WriteUserLog(event, text);
-    };
-    hooks.processEvents = [] { QCoreApplication::processEvents(); };
-    hooks.warn = [](const QString& title, const QString& text) {
-        mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, title, text, QMessageBox::Ok);
-    };
-    hooks.ask = [](const QString& title, const QString& text) {
-        return mrv::login::messageBoxes().show(nullptr, QMessageBox::Question, title, text,
-                                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    };
-    hooks.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    return hooks;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,13 +11,16 @@
 // user's right on its object when it runs (no right is remembered from the
 // last fill of the lists), and writes its user-log entry only after the
 // action succeeded.
+#include "cameramanager/Clipboard.h"
+#include "cameramanager/Hooks.h"
+#include "cameramanager/User.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 class QMimeData;
@@ -31,7 +34,7 @@ namespace mrv::client::cammng {
 using mrv::brennix::C_DBConnection;
 
 // ---------------------------------------------------------------------------
-// Items and users
+// Items and rights
 
 // Image numbers of the lists: a view (in the groups list, and in the camera
 // list while a salvo is shown), the default camera picture of a model the
@@ -60,94 +63,12 @@ enum class ObjectKind : std::uint8_t { Camera = 1, Device = 2, View = 3, Salvo =
 // Privilege bits the manager tests: deletion, properties and web pages.
 inline constexpr std::int32_t kDeleteRight = 1;
 inline constexpr std::int32_t kPropertiesRight = 2;
-// Bit of the user's rights word that allows copy, cut, paste and new items.
-inline constexpr std::int32_t kEditRight = 1;
-
-struct User {
-    QString name = QStringLiteral("root");
-    std::int32_t rights = 0; // the rights word (sc.rtm)
-    bool loginsOn = false;
-
-    bool isRoot() const;
-    // Access passwords are asked only of a logged-in user other than root.
-    bool asksPasswords() const { return loginsOn && !isRoot(); }
-    bool mayEdit() const { return isRoot() || (rights & kEditRight) != 0; }
-    // The logged-in user of this program, with the rights word of the
-    // login.
-    static User Current();
-    // The same with the rights word the database holds now (sc.rtm): a
-    // right taken away while the program runs counts from the next command.
-    // A user without a row, or a word that cannot be read, has no rights.
-    static User Current(C_DBConnection& connection);
-};
 
 // The user's privilege word on one object, read now: the user's objpriv row
 // for it on databases that keep them (version 70 on), else the rights word.
 std::int32_t ObjectPrivileges(C_DBConnection& connection, const User& user, ObjectKind kind, std::int32_t code);
 // Root always; anyone else needs `bit` in the object's privilege word.
 bool HasRight(C_DBConnection& connection, const User& user, ObjectKind kind, std::int32_t code, std::int32_t bit);
-
-// ---------------------------------------------------------------------------
-// What the commands need of the program around them
-
-enum class Window {
-    CameraProperties,
-    DeviceProperties,
-    ViewProperties,
-    SalvoProperties,
-    NewCamera,
-    NewVirtualCamera,
-    NewView,
-    NewSalvo,
-    NewDevice,
-};
-
-// A camera's connection profile and position inside a view, as the
-// camera-in-view dialog returns them (nullopt: not chosen).
-struct CamInViewChoice {
-    std::optional<std::int16_t> profileId;
-    std::int32_t position = 0;
-};
-
-struct Hooks {
-    // The access password prompt showing `name`: the typed text, "" when
-    // abandoned.
-    std::function<QString(const QString& name)> askPassword;
-    std::function<void(std::int32_t event, const QString& text)> writeUserLog;
-    // The viewer openers of the shell: -1 when nothing was shown.
-    std::function<std::int16_t(std::int16_t camera, std::uint8_t mode, std::uint8_t resolution, bool noFit,
-                               bool show, std::int16_t profile)>
-        showCamViewer;
-    std::function<std::int16_t(std::int16_t camera, std::uint8_t kind)> showPopupCamViewer;
-    std::function<std::int16_t(std::int16_t device, bool show)> showDevViewer;
-    // Brings a maximised manager back to its normal size before a viewer opens.
-    std::function<void()> restoreWindow;
-    // Lets pending window messages run (between the viewers of open-all).
-    std::function<void()> processEvents;
-    // A warning box, and a Yes/No question (true: Yes).
-    std::function<void(const QString& title, const QString& text)> warn;
-    std::function<bool(const QString& title, const QString& text)> ask;
-    // The desktop's default action on an address: false when it failed.
-    std::function<bool(const QUrl& url)> openUrl;
-    // Opens a properties or creation window (code: the object, or -1):
-    // false when it could not be shown.
-    std::function<bool(Window window, std::int16_t code)> openWindow;
-    // The camera-in-view dialog for `camera` in view `viewName`, starting at
-    // `position` (of at most `maxPosition`) and the profile named
-    // `profileName`: nullopt when cancelled.
-    std::function<std::optional<CamInViewChoice>(std::int16_t camera, const QString& viewName,
-                                                   std::int32_t position, std::int32_t maxPosition,
-                                                   const QString& profileName)>
-        camInViewDialog;
-    // Rebuilds the groups list and the camera list.
-    std::function<void()> refill;
-
-    // The program's own: message boxes, the user log, the desktop's default
-    // action on addresses. Viewers, windows and the prompt stay unset until
-    // the window fills them (an unset one does nothing, or answers "not
-    // shown").
-    static Hooks Defaults();
-};
 
 // ---------------------------------------------------------------------------
 // Access passwords
@@ -239,37 +160,6 @@ bool EditCamInView(C_DBConnection& connection, const User& user, const Hooks& ho
 
 // ---------------------------------------------------------------------------
 // Clipboard and drag
-
-// The manager's own clipboard: cameras and devices, or views.
-struct Clipboard {
-    QList<std::int16_t> cams;
-    QStringList camNames;
-    QList<std::int16_t> devs;
-    QStringList devNames;
-    bool cut = false;
-    std::int16_t srcGrp = -1; // the view they came from, -1 "General"
-    QString srcName;
-    QList<std::int16_t> vrs;
-    QStringList vrNames;
-    std::int16_t srcSalvo = -1;
-
-    // Empties it of cameras, devices and views (a copy replaces them all).
-    void clear()
-    {
-        cams.clear();
-        camNames.clear();
-        devs.clear();
-        devNames.clear();
-        vrs.clear();
-        vrNames.clear();
-        cut = false;
-    }
-    int count() const { return static_cast<int>(cams.size() + devs.size()); }
-    int viewCount() const { return static_cast<int>(vrs.size()); }
-    // The paste items of the pop-up menus.
-    bool canPasteItems(std::int16_t curGrp) const { return count() > 0 && curGrp >= 0 && srcGrp != curGrp; }
-    bool canPasteViews(std::int16_t curSalvo) const { return viewCount() > 0 && srcSalvo != curSalvo; }
-};
 
 // Copy or cut of the selected camera-list items (cameras and devices) shown
 // for view `curGrp` (-1 "General") named `groupText`. False when refused.
