@@ -47,24 +47,6 @@ QString label(int number) { return GetTextOrEnglish(number) + QLatin1Char(':'); 
 
 } // namespace
 
-DateBox::DateBox(QWidget* parent) : QComboBox(parent)
-{
-    setEditable(false);
-    addItem(QString());
-}
-
-void DateBox::setText(const QString& text) { setItemText(0, text); }
-
-QDate DateBox::date() const { return itemData(0).toDate(); }
-
-void DateBox::setDate(const QDate& date)
-{
-    setItemData(0, date);
-    setText(frmSearch::dateText(date));
-}
-
-QString frmSearch::dateText(const QDate& date) { return QLocale().toString(date, QLocale::ShortFormat); }
-
 frmSearch::frmSearch(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmSearch"));

@@ -4,9 +4,9 @@
 // interval of dates and times and, from database version 40, an event text.
 // Find hands the recordings list a filter (never SQL text) and logs the
 // search.
+#include "browser/DateBox.h"
 #include "browser/RecordingQuery.h"
 
-#include <QComboBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,22 +23,6 @@ namespace mrv::player {
 
 class TimePicker;
 class frmrecording;
-
-// A date box: a drop-down that cannot be typed into and has no list; its
-// text is a short date or empty. Opening it asks for the calendar.
-class DateBox : public QComboBox {
-    Q_OBJECT
-public:
-    explicit DateBox(QWidget* parent = nullptr);
-    QString text() const { return currentText(); }
-    void setText(const QString& text);
-    // The date shown, invalid while empty.
-    QDate date() const;
-    void setDate(const QDate& date);
-    void showPopup() override { emit DropDown(); }
-signals:
-    void DropDown();
-};
 
 class frmSearch : public QWidget {
     Q_OBJECT
@@ -58,7 +42,7 @@ public:
     void FindRecs();
 
     // The short date text the date boxes show.
-    static QString dateText(const QDate& date);
+    static QString dateText(const QDate& date) { return DateBox::dateText(date); }
 
     QGroupBox* fraCams = nullptr;
     QTreeWidget* tvwCameras = nullptr;
