@@ -1,7 +1,9 @@
 #pragma once
 // A flood of silent connections from several loopback addresses, as tests
 // of a listener's admission make it: several 127.0.0.x, each holding many
-// connections that send nothing (dialFrom of TestPeers.h).
+// connections that send nothing (dialFrom of TestPeers.h). The steady form
+// that reopens what the listener closes is SteadyFlood.h, included here.
+#include "SteadyFlood.h"
 #include "TestPeers.h"
 
 #include <poll.h>
@@ -61,64 +63,6 @@ public:
 
 private:
     std::vector<int> fds_;
-};
-
-// A steady flood: silent connections opened one address after another,
-// each reopened once the listener has closed one, as an attacker keeps the
-// pressure on. The caller paces it (step) between turns of its event loop,
-// so that a listener on the test's own thread keeps accepting.
-class SteadyFlood {
-public:
-    SteadyFlood(int addresses, int port, int first = 2, std::size_t maxOpen = 512)
-        : addresses_(addresses), port_(port), first_(first), maxOpen_(maxOpen)
-    {
-        rlimit files{};
-        ::getrlimit(RLIMIT_NOFILE, &files);
-        const rlim_t wanted = maxOpen + 256;
-        if (files.rlim_cur < wanted && wanted <= files.rlim_max) {
-            files.rlim_cur = wanted;
-            ::setrlimit(RLIMIT_NOFILE, &files);
-        }
-    }
-    ~SteadyFlood()
-    {
-        for (const int fd : fds_)
-            ::close(fd);
-    }
-    SteadyFlood(const SteadyFlood&) = delete;
-    SteadyFlood& operator=(const SteadyFlood&) = delete;
-
-    // Drops the connections the listener closed, then opens `n` more.
-    void step(int n)
-    {
-        for (auto it = fds_.begin(); it != fds_.end();) {
-            if (closedWithin(*it, 0)) {
-                ::close(*it);
-                it = fds_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (int i = 0; i < n; ++i) {
-            const std::string from = "127.0.0." + std::to_string(first_ + static_cast<int>(opened_ % addresses_));
-            ++opened_;
-            if (const int fd = dialFrom(from.c_str(), port_); fd >= 0)
-                fds_.push_back(fd);
-            while (fds_.size() > maxOpen_) {
-                ::close(fds_.front());
-                fds_.pop_front();
-            }
-        }
-    }
-    std::size_t opened() const { return opened_; }
-
-private:
-    int addresses_;
-    int port_;
-    int first_;
-    std::size_t maxOpen_;
-    std::size_t opened_ = 0;
-    std::deque<int> fds_;
 };
 
 } // namespace mrv::testpeers

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers for tests that talk to real peers on loopback: a private network
-// namespace (for multicast), the GStreamer RTSP peer, small TCP servers and a
-// listener that stops answering.
+// namespace (for multicast), the GStreamer RTSP peer, sockets from other
+// loopback addresses, and (in their own headers, included here) small TCP
+// servers and a listener that stops answering.
 // Header-only, tests only.
 #include <arpa/inet.h>
 #include <atomic>
@@ -26,6 +27,9 @@
 #include <vector>
 #include <mrv/test/PeerProcess.h>
 #include <mrv/test/TestPaths.h>
+
+#include "StalledListener.h"
+#include "TcpServer.h"
 
 namespace mrv::testpeers {
 
@@ -54,131 +58,6 @@ inline int startRtspPeer(PeerProcess& peer, const std::string& auth = "none")
 {
     return peer.start({"/usr/bin/python3", mrv::test::source("media/testpeers/rtsp_peer.py"), "--auth", auth});
 }
-
-// A TCP server on 127.0.0.1 with an ephemeral port; each accepted connection
-// is handled by `handler(fd)` on its own thread; the server closes it.
-class TcpServer {
-public:
-    explicit TcpServer(std::function<void(int)> handler) : handler_(std::move(handler))
-    {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(listen_, 16);
-        socklen_t len = sizeof sa;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
-        acceptor_ = std::thread([this] { run(); });
-    }
-    ~TcpServer() { stop(); }
-    TcpServer(const TcpServer&) = delete;
-    TcpServer& operator=(const TcpServer&) = delete;
-
-    int port() const { return port_; }
-    int connections() const { return connections_.load(); }
-
-    void stop()
-    {
-        if (stopping_.exchange(true))
-            return;
-        ::shutdown(listen_, SHUT_RDWR);
-        if (acceptor_.joinable())
-            acceptor_.join();
-        ::close(listen_);
-        for (int fd : open_)
-            ::shutdown(fd, SHUT_RDWR);
-        for (auto& t : workers_)
-            t.join();
-        for (int fd : open_)
-            ::close(fd);
-    }
-
-private:
-    void run()
-    {
-        for (;;) {
-            pollfd p{listen_, POLLIN, 0};
-            if (::poll(&p, 1, 100) < 0 || stopping_)
-                return;
-            if (!(p.revents & POLLIN))
-                continue;
-            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            ++connections_;
-            open_.push_back(fd);
-            workers_.emplace_back([this, fd] {
-                handler_(fd);
-                ::shutdown(fd, SHUT_RDWR);
-            });
-        }
-    }
-
-    std::function<void(int)> handler_;
-    int listen_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::atomic<int> connections_{0};
-    std::thread acceptor_;
-    std::vector<std::thread> workers_;
-    std::vector<int> open_;
-};
-
-// A listener on 127.0.0.1 that accepts only when asked. Once filled, its
-// queue has no room and a further connect gets no answer at all, as from a
-// camera that dropped off the network: it waits for its whole time-out.
-class StalledListener {
-public:
-    StalledListener()
-    {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(listen_, 0); // room for one waiting connection
-        socklen_t len = sizeof sa;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
-    }
-    ~StalledListener()
-    {
-        if (filler_ >= 0)
-            ::close(filler_);
-        ::close(listen_);
-    }
-    StalledListener(const StalledListener&) = delete;
-    StalledListener& operator=(const StalledListener&) = delete;
-
-    int port() const { return port_; }
-    // The next waiting connection (the caller closes it); -1 after 10 s.
-    int accept()
-    {
-        pollfd p{listen_, POLLIN, 0};
-        if (::poll(&p, 1, 10000) != 1)
-            return -1;
-        return ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-    }
-    // Takes the queue's only place with a connection nobody accepts.
-    void fill()
-    {
-        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sa.sin_port = htons(static_cast<std::uint16_t>(port_));
-        ::connect(filler_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    }
-
-private:
-    int listen_ = -1;
-    int port_ = 0;
-    int filler_ = -1;
-};
 
 // Reads one HTTP/RTSP request header (up to the blank line); empty on EOF.
 inline std::string readRequestHeader(int fd)
