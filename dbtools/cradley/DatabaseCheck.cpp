@@ -5,6 +5,7 @@
 #include "database/C_DBConnection.h"
 #include "database/SqlConnection.h"
 #include "mrvlang/mdl_ml.h"
+#include "mrv/platform/FileShareLock.h"
 #include "mrv/platform/DatabaseUseLock.h"
 
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "CDBUpdater.h"
 #include "ImportSession.h"
 
+#include "mrv/platform/FileShareLock.h"
 #include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/DatabaseUseLock.h"
 #include "mrv/platform/InstallationFolder.h"

@@ -1,3 +1,4 @@
+#include "mrv/platform/FileShareLock.h"
 #include "mrv/platform/DatabaseUseLock.h"
 
 #include "ObjectName.h"

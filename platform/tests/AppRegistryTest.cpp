@@ -2,6 +2,7 @@
 // real child processes.
 #include "ChildProcess.h"
 
+#include "mrv/platform/FileShareLock.h"
 #include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/DatabaseUseLock.h"
 #include "mrv/platform/ProcessIdentity.h"

@@ -1,4 +1,6 @@
 #include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotClient.h"
+#include "mrv/platform/MailslotServer.h"
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/SiteFiles.h"

@@ -7,7 +7,7 @@
 #include "recording/RecordingSet.h"
 #include "recording/TimeHelpers.h"
 
-#include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/FileShareLock.h"
 
 #include <QFile>
 #include <QFileInfo>

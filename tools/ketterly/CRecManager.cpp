@@ -8,7 +8,7 @@
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/ComError.h"
-#include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/FileShareLock.h"
 
 #include <QFile>
 #include <QFileInfo>

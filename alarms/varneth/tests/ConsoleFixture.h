@@ -6,6 +6,8 @@
 #include "varneth/FrmMain.h"
 #include "varneth/mdl_main.h"
 
+#include "mrv/platform/MailslotClient.h"
+
 #include <QByteArray>
 
 #include <cstring>

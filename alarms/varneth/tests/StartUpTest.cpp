@@ -14,6 +14,7 @@
 
 #include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotServer.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QApplication>

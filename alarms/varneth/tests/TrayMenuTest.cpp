@@ -10,6 +10,7 @@
 #include "mrvwindows/IconTable.h"
 
 #include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotServer.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -12,7 +12,7 @@
 #include "varneth/ViewerList.h"
 #include "varneth/ConsoleSettings.h"
 
-#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotServer.h"
 
 #include <QList>
 #include <QPixmap>

@@ -21,7 +21,7 @@
 #include "database/SqlConnection.h"
 
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotServer.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QApplication>

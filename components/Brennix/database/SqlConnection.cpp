@@ -1,5 +1,6 @@
 #include "database/SqlConnection.h"
 
+#include "mrv/platform/FileShareLock.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Registry.h"
 #include "mrv/platform/SiteFiles.h"

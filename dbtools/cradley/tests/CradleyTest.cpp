@@ -5,6 +5,7 @@
 #include "CDBUpdater.h"
 #include "database/SqlConnection.h"
 #include "mrv/platform/DatabaseUseLock.h"
+#include "mrv/platform/FileShareLock.h"
 #include "mrv/platform/NamedMutex.h"
 #include "mrvlang/mdl_ml.h"
 

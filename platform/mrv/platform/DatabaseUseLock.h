@@ -5,7 +5,7 @@
 // database, the check at installation) takes it exclusively first, so it
 // never pulls the file away from under a program that still has it open.
 // The hash of the file's full path keeps two databases of the same name apart.
-#include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/FileShareLock.h"
 
 #include <chrono>
 #include <filesystem>

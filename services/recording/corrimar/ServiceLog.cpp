@@ -3,7 +3,7 @@
 #include "app/ServiceLogLine.h"
 
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotClient.h"
 #include "mrv/platform/Text.h"
 
 #include <QDir>

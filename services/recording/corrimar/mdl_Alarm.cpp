@@ -3,7 +3,7 @@
 
 #include <mrv/platform/FileTime.h>
 #include <mrv/platform/InstallationFolder.h>
-#include <mrv/platform/Mailslot.h>
+#include <mrv/platform/MailslotClient.h>
 #include <mrv/platform/Text.h>
 
 #include <QFile>

@@ -17,7 +17,7 @@
 
 #include "KeepAlive.h"
 
-#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotServer.h"
 
 #include <QObject>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // until then, with the pid file run/bellasis.pid telling that it runs.
 #include "frmcontainer.h"
 
-#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotServer.h"
 #include "mrv/platform/ServiceHost.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "C_Supfile.h"
 
-#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotClient.h"
 #include "mrv/platform/Redact.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "mrvlang/mdl_ml.h"
 
 #include "mrv/platform/InstallationFolder.h"
-#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotServer.h"
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/ProcessIdentity.h"
 #include "mrv/platform/Text.h"

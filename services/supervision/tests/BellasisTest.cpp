@@ -6,6 +6,7 @@
 
 #include "KeepAlive.h"
 
+#include "mrv/platform/MailslotClient.h"
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/ProcessIdentity.h"
 #include "mrv/platform/ServiceControl.h"

@@ -11,7 +11,7 @@
 #include "SpineTestSupport.h"
 #include "TestApp.h"
 
-#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotServer.h"
 
 #include <mrv/test/PeerProcess.h>
 

@@ -1,7 +1,7 @@
 #include "CStennard.h"
 
 #include "mrv/platform/LogText.h"
-#include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/FileShareLock.h"
 #include "mrv/platform/Registry.h"
 #include "mrv/platform/SiteFiles.h"
 

@@ -11,6 +11,7 @@
 #include "mrvdisplaytest/XDisplay.h"
 
 #include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotClient.h"
 
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>

@@ -9,7 +9,7 @@
 #include "database/SharedDatabase.h"
 #include "recording/TimeHelpers.h"
 
-#include <mrv/platform/Mailslot.h>
+#include <mrv/platform/MailslotServer.h>
 
 #include <QCoreApplication>
 #include <QDir>

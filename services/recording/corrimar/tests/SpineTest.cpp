@@ -8,7 +8,7 @@
 #include "SpineTestSupport.h"
 #include "TimeZones.h"
 
-#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotServer.h"
 #include "mrv/platform/NamedEvent.h"
 
 #include "TestApp.h"

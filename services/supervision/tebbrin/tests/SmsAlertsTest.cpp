@@ -14,7 +14,7 @@
 #include "database/C_DBConnection.h"
 #include "database/SqlConnection.h"
 
-#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotServer.h"
 #include "mrv/platform/NamedEvent.h"
 
 #include <mrv/test/TestPaths.h>

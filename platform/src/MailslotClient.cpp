@@ -1,0 +1,111 @@
+#include "mrv/platform/MailslotClient.h"
+
+#include "mrv/platform/Mailslot.h"
+
+#include "MailslotFiles.h"
+#include "ObjectName.h"
+#include "UnixSocketAddress.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace mrv::platform {
+
+namespace {
+
+using detail::SocketAddress;
+using mailslot::readerFile;
+using mailslot::setError;
+
+} // namespace
+
+MailslotClient::MailslotClient(std::string_view name)
+    : path_(mailslotPath(name))
+{
+}
+
+MailslotClient::MailslotClient(fs::path socketPath)
+    : path_(std::move(socketPath))
+{
+}
+
+MailslotClient::~MailslotClient()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool MailslotClient::connectToReader(std::string* error)
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    SocketAddress addr(path_);
+    if (fd < 0 || !addr.valid() || ::connect(fd, addr.get(), addr.size()) != 0) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (err == ENOENT || err == ECONNREFUSED)
+            setError(error, "mailslot " + path_.string() + " has no reader");
+        else
+            setError(error, "cannot open mailslot " + path_.string() + ": " + detail::errnoText(err));
+        return false;
+    }
+    fd_ = fd;
+    readerMax_ = 0;
+    std::ifstream(readerFile(path_)) >> readerMax_;
+    return true;
+}
+
+bool MailslotClient::write(const void* data, std::size_t size, std::string* error)
+{
+    if (fd_ < 0 && !connectToReader(error))
+        return false;
+    for (int attempt = 0;; ++attempt) {
+        if (readerMax_ != 0 && size > readerMax_) {
+            setError(error, "message of " + std::to_string(size) + " bytes is larger than mailslot " +
+                                path_.string() + " accepts (" + std::to_string(readerMax_) + ")");
+            return false;
+        }
+        // When the reader's socket queue is full, give it a moment to catch up;
+        // other writers may win the freed room, so keep trying until the end.
+        const auto deadline = steady_clock::now() + seconds(5);
+        ssize_t sent;
+        for (;;) {
+            sent = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent >= 0 || (errno != EAGAIN && errno != EINTR))
+                break;
+            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+            if (left <= 0) {
+                setError(error, "mailslot " + path_.string() + " is full");
+                return false;
+            }
+            pollfd p{fd_, POLLOUT, 0};
+            ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
+        }
+        if (sent >= 0)
+            return true;
+        const int err = errno;
+        if (attempt == 0 && (err == ECONNREFUSED || err == ENOTCONN || err == EPIPE || err == ECONNRESET)) {
+            // The reader went away; a new one may have taken the name since.
+            if (!connectToReader(error))
+                return false;
+            continue;
+        }
+        setError(error, "cannot write to mailslot " + path_.string() + ": " + detail::errnoText(err));
+        return false;
+    }
+}
+
+} // namespace mrv::platform

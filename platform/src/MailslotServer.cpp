@@ -1,0 +1,244 @@
+#include "mrv/platform/MailslotServer.h"
+
+#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/SiteFiles.h"
+
+#include "MailslotFiles.h"
+#include "ObjectName.h"
+#include "ServerSocket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace mrv::platform {
+
+namespace {
+
+using mailslot::readerFile;
+using mailslot::setError;
+
+// Bytes the reader keeps in memory before writers have to wait.
+constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+
+} // namespace
+
+struct MailslotServer::Impl : detail::ServerSocket {
+    std::size_t maxMessageSize = 0;
+    std::thread receiver;
+
+    std::mutex drainMutex; // one reader of the socket at a time
+    mutable std::mutex m;
+    std::condition_variable cv;
+    std::deque<MailslotMessage> queue;
+    std::size_t queuedBytes = 0;
+    bool stopping = false;
+
+    // Moves every datagram the socket holds into the queue; false when the
+    // queue is full and the rest must wait.
+    bool drain()
+    {
+        std::lock_guard dl(drainMutex);
+        for (;;) {
+            {
+                std::lock_guard lock(m);
+                if (queuedBytes > kMaxQueuedBytes)
+                    return false;
+            }
+            char probe;
+            const ssize_t len = ::recv(sock, &probe, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+            if (len < 0) {
+                if (errno == EINTR)
+                    continue;
+                return true; // EAGAIN: nothing more
+            }
+            MailslotMessage message;
+            message.bytes.resize(static_cast<std::size_t>(len));
+            // The kernel adds every writer's credentials (SO_PASSCRED).
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+            iovec iov{message.bytes.data(), message.bytes.size()};
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t got = ::recvmsg(sock, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+            if (got < 0)
+                continue;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+                    c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+                    ucred cred{};
+                    std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+                    message.pid = cred.pid;
+                    message.uid = cred.uid;
+                    message.gid = cred.gid;
+                }
+            if (maxMessageSize != 0 && message.bytes.size() > maxMessageSize)
+                continue; // writers that bypass MailslotClient's check
+            std::lock_guard lock(m);
+            if (queue.empty()) {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] auto n = ::write(readyFd, &one, sizeof one);
+            }
+            queuedBytes += message.bytes.size();
+            queue.push_back(std::move(message));
+            cv.notify_all();
+        }
+    }
+
+    void run()
+    {
+        for (;;) {
+            pollfd fds[2] = {{sock, POLLIN, 0}, {stopFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents)
+                return;
+            if (fds[0].revents && !drain()) {
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return stopping || queuedBytes <= kMaxQueuedBytes; });
+                if (stopping)
+                    return;
+            }
+        }
+    }
+};
+
+MailslotServer::MailslotServer()
+    : d(std::make_unique<Impl>())
+{
+}
+
+MailslotServer::~MailslotServer()
+{
+    if (d->receiver.joinable()) {
+        {
+            std::lock_guard lock(d->m);
+            d->stopping = true;
+            d->cv.notify_all();
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(d->stopFd, &one, sizeof one);
+        d->receiver.join();
+    }
+    d->close();
+}
+
+std::unique_ptr<MailslotServer> MailslotServer::create(std::string_view name, std::size_t maxMessageSize,
+                                                       std::string* error)
+{
+    return create(mailslotPath(name), maxMessageSize, error);
+}
+
+std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPath, std::size_t maxMessageSize,
+                                                       std::string* error)
+{
+    std::unique_ptr<MailslotServer> server(new MailslotServer);
+    Impl& s = *server->d;
+    s.path = socketPath;
+    s.maxMessageSize = maxMessageSize;
+    const std::string what = "mailslot " + socketPath.string();
+
+    // The suite's mailslot folder and sockets belong to the suite's user and
+    // group alone: nobody else may post into a reader's channel. A reader
+    // that runs as an operator (the alarm console) gives them the suite's
+    // group, so that the services, running as the suite's user, reach it.
+    const bool suiteFolder = socketPath.parent_path().filename() == "mailslots";
+    makeSiteFolders(socketPath.parent_path(), nullptr, kSharedFolderMode);
+    // The installation's set-up may have made the folder with the default
+    // mode: the reader tightens it each time it opens its channel. Sticky:
+    // no other member of the group may move a reader's socket aside and
+    // bind its own under the name.
+    if (suiteFolder)
+        setSiteMode(socketPath.parent_path(), kSharedFolderMode);
+    const fs::path lockPath = readerFile(socketPath);
+    // Writers read the reader's maximum here.
+    s.lockFd = openSiteFile(lockPath, O_RDWR | O_CLOEXEC);
+    if (s.lockFd < 0) {
+        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
+        return nullptr;
+    }
+    if (::flock(s.lockFd, LOCK_EX | LOCK_NB) != 0) {
+        setError(error, "cannot create " + what + ": another process is reading it");
+        return nullptr;
+    }
+    const std::string sizeText = std::to_string(maxMessageSize) + "\n";
+    if (::ftruncate(s.lockFd, 0) != 0 ||
+        ::pwrite(s.lockFd, sizeText.data(), sizeText.size(), 0) != static_cast<ssize_t>(sizeText.size())) {
+        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
+        return nullptr;
+    }
+
+    // The reader learns each writer's user from its datagrams' credentials.
+    const auto passCredentials = [](int fd) {
+        const int on = 1;
+        return ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0;
+    };
+    if (!s.bind(SOCK_DGRAM, what, "reader", error, passCredentials))
+        return nullptr;
+    s.receiver = std::thread([&s] { s.run(); });
+    return server;
+}
+
+std::optional<std::vector<std::uint8_t>> MailslotServer::read(milliseconds timeout)
+{
+    auto message = readMessage(timeout);
+    if (!message)
+        return std::nullopt;
+    return std::move(message->bytes);
+}
+
+std::optional<MailslotMessage> MailslotServer::readMessage(milliseconds timeout)
+{
+    d->drain();
+    std::unique_lock lock(d->m);
+    auto ready = [&] { return !d->queue.empty(); };
+    if (timeout.count() < 0)
+        d->cv.wait(lock, ready);
+    else if (!d->cv.wait_for(lock, timeout, ready))
+        return std::nullopt;
+    MailslotMessage message = std::move(d->queue.front());
+    d->queue.pop_front();
+    d->queuedBytes -= message.bytes.size();
+    if (d->queue.empty()) {
+        std::uint64_t count;
+        [[maybe_unused]] auto n = ::read(d->readyFd, &count, sizeof count);
+    }
+    d->cv.notify_all();
+    return message;
+}
+
+std::size_t MailslotServer::pendingCount() const
+{
+    d->drain();
+    std::lock_guard lock(d->m);
+    return d->queue.size();
+}
+
+std::optional<std::size_t> MailslotServer::nextSize() const
+{
+    d->drain();
+    std::lock_guard lock(d->m);
+    if (d->queue.empty())
+        return std::nullopt;
+    return d->queue.front().bytes.size();
+}
+
+std::size_t MailslotServer::maxMessageSize() const { return d->maxMessageSize; }
+int MailslotServer::fd() const { return d->readyFd; }
+const fs::path& MailslotServer::path() const { return d->path; }
+
+} // namespace mrv::platform
