@@ -10,6 +10,7 @@
 // and the video goes on by the frame clock; a span of one moment shows
 // progress 0.
 #include "avi/AviSpan.h"
+#include "avi/CompressionOptions.h"
 
 #include <QString>
 
@@ -21,17 +22,6 @@
 class CMorvaneVideoDec;
 
 namespace mrv::avi {
-
-// What the compression options ask for.
-struct CompressionOptions {
-    enum class Codec { Mjpeg, Mpeg4, H264, Ffv1 };
-    Codec codec = Codec::Mjpeg;
-    int keyFrameInterval = 0; // frames; 0: one key frame a second
-    int kbps = 0;             // 0: the codec's own quality
-    static QString Name(Codec c);
-    // "mjpeg", "mpeg4", "h264", "ffv1"; false for anything else.
-    static bool FromName(const QString& name, Codec& out);
-};
 
 struct AviRecodeRequest : AviSpan {
     CompressionOptions options;

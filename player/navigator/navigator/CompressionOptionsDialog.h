@@ -2,7 +2,7 @@
 // The compression options of the re-encoding AVI export: the video codec,
 // the key-frame interval and the data rate. Nothing is offered for the
 // sound, which is always written as 16-bit PCM.
-#include "avi/AviRecoder.h"
+#include "avi/CompressionOptions.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // The dialogs the navigator's exports ask the user through: the save dialog
 // of the AVI file and the compression options of the re-encoding export. They
 // go through one replaceable object so that tests answer them.
-#include "avi/AviRecoder.h"
+#include "avi/CompressionOptions.h"
 
 #include <QString>
 

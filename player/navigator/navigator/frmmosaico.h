@@ -12,6 +12,7 @@
 #include "playback/PlaybackWindow.h"
 
 #include "avi/AviRecoder.h"
+#include "avi/CompressionOptions.h"
 #include "avi/RecordingEvents.h"
 
 #include <QPointer>
