@@ -4,6 +4,7 @@
 // (a fixture mount table and the machine's own, SDL's virtual joystick, the
 // service tool with the pid-file services, sqlite3).
 #include "SettingsHome.h"
+#include "LoopbackPort.h"
 
 #include "RecPaths.h"
 #include "VirtualPad.h"
@@ -615,10 +616,7 @@ TEST(Publishing, ThePublishingServiceListensOnTheStoredPort)
 {
     Home home;
     home.setPrm("PUB", "Secret1");
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const auto port = static_cast<quint16>(mrv::brennix::test::freeLoopbackPort());
     auto dialog = home.open();
     dialog->maintenance().txtPubPort->setText(QStringLiteral(" %1 ").arg(port));
     ASSERT_TRUE(dialog->ok());

@@ -10,6 +10,7 @@
 
 #include "MessagingTestSupport.h"
 #include "LoopbackFlood.h"
+#include "LoopbackPort.h"
 #include "TestPeers.h"
 
 #include "channel/modCodec.h"
@@ -304,12 +305,9 @@ TEST(SmsLog, RotatesAFileAtItsLimitInsteadOfOverwritingIt)
     EXPECT_FALSE(current.contains(QStringLiteral("first")));
 }
 
-quint16 freeSmsPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+// Below the kernel's ephemeral range, where no parallel test's outgoing
+// connection takes it before the service binds it.
+quint16 freeSmsPort() { return static_cast<quint16>(mrv::brennix::test::freeLoopbackPort()); }
 
 // The service process on a free port with a modem of the given behaviour;
 // ready once its first PIN check has ended (it takes no request before).

@@ -3,6 +3,7 @@
 // RefreshData, the pickers' privileges; the camera event sources with the
 // motion windows read from the scripted camera (camera_peer.py).
 #include "PropsHome.h"
+#include "LoopbackPort.h"
 #include "TestPeer.h"
 
 #include "camerapages/CamEventSources.h"
@@ -153,10 +154,7 @@ TEST(VirtualInputs, AnInputAddedThroughTheChannelIsLoggedAndListed)
 {
     PropsHome home;
     home.exec("insert into prms (nm,val) values ('PUB','Secret1')");
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const auto port = static_cast<quint16>(mrv::brennix::test::freeLoopbackPort());
     QProcess service;
     service.setProcessChannelMode(QProcess::ForwardedChannels);
     service.start(QString(mrv::test::program("lindqvar")), {QStringLiteral("-DEBUG$PORT#%1").arg(port)});
