@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -268,12 +269,17 @@ TEST_F(OmbriskLogViewer, ListsTodayThenAnIntervalOverThreeDays)
     EXPECT_EQ(log.lvw->topLevelItem(0)->text(2), GetText(705));
     EXPECT_EQ(log.lvw->topLevelItem(1)->text(2), QStringLiteral("Gate answers"));
     bool opened = false;
-    frmLog::reportOpener() = [&](frmLog*, QTreeWidgetItem*) { opened = true; };
-    log.DoubleClick(log.lvw->topLevelItem(0));
-    EXPECT_FALSE(opened) << "the row of a missing day opens nothing";
-    log.DoubleClick(log.lvw->topLevelItem(1));
-    EXPECT_TRUE(opened);
-    frmLog::reportOpener() = nullptr;
+    {
+        // The real opener comes back however this block is left: the next
+        // cases open real reports.
+        const auto realOpener = frmLog::reportOpener();
+        const auto restore = qScopeGuard([&] { frmLog::reportOpener() = realOpener; });
+        frmLog::reportOpener() = [&](frmLog*, QTreeWidgetItem*) { opened = true; };
+        log.DoubleClick(log.lvw->topLevelItem(0));
+        EXPECT_FALSE(opened) << "the row of a missing day opens nothing";
+        log.DoubleClick(log.lvw->topLevelItem(1));
+        EXPECT_TRUE(opened);
+    }
 
     // Releasing the search button forgets every criterion.
     log.ToolbarClick(QStringLiteral("search"), false);
@@ -393,23 +399,27 @@ TEST_F(OmbriskLogViewer, DoubleClickOpensTheRowsReport)
     log.ToolbarClick(QStringLiteral("search"), true);
     searchInterval(log, QDate(2023, 3, 14), QStringLiteral("12:00"), QDate(2023, 3, 16), QStringLiteral("12:00"));
     ASSERT_EQ(log.lvw->topLevelItem(1)->text(2), QStringLiteral("Disk check ended"));
-    // The report runs modal: it is read and closed from inside its own loop.
+    // The report runs modal: it is read and closed from inside its own loop,
+    // by a timer that ends with this case even when no report came.
     QStringList seen;
+    QTimer poll;
+    poll.setInterval(10);
     std::function<void()> readReport = [&] {
         auto* report = qobject_cast<frmAdviseRep*>(QApplication::activeModalWidget());
-        if (!report) {
-            QTimer::singleShot(10, readReport);
+        if (!report)
             return;
-        }
+        poll.stop();
         seen << report->label("lblproc")->text() + '|' + report->label("lbldesc")->text() + '|' +
                     report->label("lblFecha")->text() + '|' + report->label("lblUnitNum")->text() + '|' +
                     QString::number(report->Frame1[9]->isVisibleTo(report)) + '|' + rows(report->lvwUnit).join(';');
         report->close();
     };
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] { readReport(); });
     // Twice: each time a new window, filled anew.
     for (int pass = 0; pass < 2; ++pass) {
-        QTimer::singleShot(0, readReport);
+        poll.start();
         emit log.lvw->itemDoubleClicked(log.lvw->topLevelItem(1), 2);
+        poll.stop();
     }
     const QString expected = mdl_main::MonitorName(0) + "|Disk check ended|15/03/2023 12:00:00|3|1|C:|87 %|13 %|low";
     EXPECT_EQ(seen, (QStringList{expected, expected}));
