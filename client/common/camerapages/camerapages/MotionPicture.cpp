@@ -109,7 +109,9 @@ bool MotionPicture::ShowFrame(const QByteArray& frame)
             return false;
         if (!decoder_)
             decoder_ = std::make_unique<CMorvaneVideoDec>();
-        decoder_->Initialize(frame, format_, CMorvaneVideoDec::IVD_COLOR_BGR, 0, 0);
+        // The decoder's RGB is the bitmap's byte order (blue first), which
+        // the picture reads; its BGR would swap red and blue.
+        decoder_->Initialize(frame, format_, CMorvaneVideoDec::IVD_COLOR_RGB, 0, 0);
         ++initialisations_;
         decoderReady_ = true;
         if (format_ == 2) {
@@ -117,7 +119,7 @@ bool MotionPicture::ShowFrame(const QByteArray& frame)
                 return false;
             // Wide H.263 pictures come interlaced.
             if (dib_->Width() > 352) {
-                decoder_->Initialize(frame, format_, CMorvaneVideoDec::IVD_COLOR_BGR, 0, 4);
+                decoder_->Initialize(frame, format_, CMorvaneVideoDec::IVD_COLOR_RGB, 0, 4);
                 ++initialisations_;
             }
         }

@@ -175,7 +175,8 @@ PositionsPage::PositionsPage(QWidget* parent) : PropertyPage(parent)
                                  else
                                      m_Steps->send(url);
                              },
-                             [this](std::int32_t id, const QStringList& head) { logCamera(id, head); }});
+                             [this](std::int32_t id, const QStringList& head) { logCamera(id, head); },
+                             [this] { return DBCam() ? DBCam()->Nm : QString(); }});
 
     mrv::lang::mdl_ml::TranslateForm(this);
 

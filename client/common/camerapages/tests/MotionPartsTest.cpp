@@ -57,7 +57,8 @@ TEST(MotionPicture, MjpegFramesStretchOverThePicture)
     EXPECT_EQ(p.picture.decoderFormat(), 0);
     EXPECT_EQ(control.MediaType(), "mjpeg-unicast");
     EXPECT_EQ(control.MediaURL(), p.picture.mediaUrl());
-    for (const QColor colour : {QColor(0, 200, 0), QColor(60, 60, 60)}) {
+    // Red and blue tell the pixel order apart; green and grey do not.
+    for (const QColor colour : {QColor(200, 0, 0), QColor(0, 0, 200), QColor(0, 200, 0), QColor(60, 60, 60)}) {
         ASSERT_TRUE(p.picture.ShowFrame(camtest::jpeg(colour, 160, 120)));
         for (const QPoint at : {QPoint(0, 0), QPoint(359, 269), QPoint(180, 135)}) {
             const QColor got = p.picture.picture().pixelColor(at);
