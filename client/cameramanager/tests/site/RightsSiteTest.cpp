@@ -279,12 +279,13 @@ TEST_P(RightsSite, ASecondOperatorWithFewerRightsSeesOnlyWhatTheyMay)
     ASSERT_TRUE(x.keys(settings, {QStringLiteral("Escape")}));
     ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("^%1$").arg(text(181)), pid));
 
-    // Pier's viewer says in its own body why it shows no picture, at a size
-    // that holds the words rather than the camera's picture size, and hides
-    // what lies behind it (the viewer's body is black).
+    // Pier's viewer, titled with the camera's name, says in its own body why
+    // it shows no picture, at a size that holds the words rather than the
+    // camera's picture size, and hides what lies behind it (the viewer's
+    // body is black).
     ASSERT_TRUE(x.click(main, kGeneral.x(), kGeneral.y()));
     ASSERT_TRUE(x.doubleClick(main, kSecondCamera.x(), kSecondCamera.y()));
-    const QRect noLive = dockedRect(x, main, text(1029));
+    const QRect noLive = dockedRect(x, main, QStringLiteral("Pier"));
     ASSERT_TRUE(noLive.isValid()) << "Pier's viewer did not open";
     keep(x.screenPicture(), QStringLiteral("no-live"));
     EXPECT_LE(noLive.width(), 400) << "the viewer takes the camera's picture size";

@@ -56,6 +56,10 @@ void PositionsPad::Open(std::int16_t mode)
     auto* pad = new PtzPadWindow(&page_);
     pad->setWindowFlag(Qt::Tool);
     pad->setAttribute(Qt::WA_DeleteOnClose);
+    if (camera_.name) {
+        pad->setWindowTitle(camera_.name());
+        pad->CamNm(camera_.name());
+    }
     pad->PTZMode(mode);
     place(*pad);
     pad_ = pad;

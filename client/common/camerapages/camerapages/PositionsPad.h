@@ -31,6 +31,8 @@ public:
         // moves before it were answered (a zoom key's stop).
         std::function<void(const QString& url, bool afterAnswers)> send;
         std::function<void(std::int32_t id, const QStringList& head)> log;
+        // The camera's name, the pad's title as the viewer's pad has it.
+        std::function<QString()> name;
     };
     // The pad is a tool window of `page`, kept clear of `list`, else at the
     // right edge of `picture`.

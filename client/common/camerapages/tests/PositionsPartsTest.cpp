@@ -115,11 +115,13 @@ TEST(PositionsPad, EventsBecomeRequestsAndEntries)
         page, list, picture,
         {[&]() -> mrv::quillon::C_Cam& { return *driver; },
          [&](const QString& url, bool afterAnswers) { sent << (afterAnswers ? "after " : "") + url; },
-         [&](std::int32_t id, const QStringList& head) { logged << QString::number(id) + " " + head.join('|'); }});
+         [&](std::int32_t id, const QStringList& head) { logged << QString::number(id) + " " + head.join('|'); },
+         [] { return QStringLiteral("Dome"); }});
     pads.Open(0);
     mrv::client::PtzPadWindow* pad = pads.pad();
     ASSERT_NE(pad, nullptr);
     EXPECT_TRUE(pad->isVisible());
+    EXPECT_EQ(pad->windowTitle(), "Dome");
     emit pad->ArrowsClick(1);
     emit pad->ArrowsClick(-2);
     emit pad->PadMove(10, -20);

@@ -521,6 +521,8 @@ TEST(PtzPositions, PadAndStoredRows)
     home.log.clear();
     page.imgPTZ_Click();
     ASSERT_NE(page.motionPad(), nullptr);
+    // Titled with its camera, as the viewer's pad is.
+    EXPECT_EQ(page.motionPad()->windowTitle(), "Dome");
     emit page.motionPad()->ArrowsClick(0);
     emit page.motionPad()->PadMove(10, -20);
     page.motionPad()->close();

@@ -294,8 +294,9 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
             return -1;
         liveAllowed_ = HasRight(kRightLive);
         if (!liveAllowed_) {
+            // The body says why there is no picture (paintEvent); the
+            // caption still names the camera, as every viewer's does.
             CIMG->hide();
-            setWindowTitle(GetTextOrEnglish(texts_.noLiveRight));
             restricted_ = true;
         } else {
             CIMG->show();
@@ -373,7 +374,7 @@ std::int16_t frmCamViewerb::ShowCamera(std::int16_t p_Id, std::uint8_t p_Mode, s
                 if (const std::int32_t right = ViewerRights::OfKey(a->objectName()); right && !HasRight(right))
                     a->setEnabled(false);
         m_WatermarkKey = m_DBCam.WMSC;
-        if (!restricted_)
+        if (!restricted_ || !liveAllowed_)
             setWindowTitle(m_DBCam.Nm);
 
         Resolution = p_Res != 255 ? p_Res : (remote ? m_DBCam.RmtQu : m_DBCam.Qu);

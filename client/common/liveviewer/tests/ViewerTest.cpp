@@ -108,9 +108,9 @@ TEST(LiveViewer, ShowCameraFollowsRightsStreamTypeAndProfile)
         EXPECT_EQ(v->camControl()->isHidden(), c.restricted);
         EXPECT_EQ(v->camControl()->MediaURL(), c.url);
         EXPECT_EQ(v->StreamType, c.streamType);
-        // The refusal caption says what is missing, not the login's refusal.
-        EXPECT_EQ(v->windowTitle(), c.restricted ? mrv::lang::mdl_ml::GetTextOrEnglish(1029)
-                                                 : QStringLiteral("Camera %1").arg(c.cam));
+        // The caption names the camera, whether or not the user may watch
+        // it (the body says why there is no picture).
+        EXPECT_EQ(v->windowTitle(), QStringLiteral("Camera %1").arg(c.cam));
         // A BOSCH camera with a stream other than MJPEG is asked for its
         // I-frame distance of the encoder in use.
         EXPECT_EQ(v->iFrameCheckPending(), c.cam == 2 && !c.restricted);
