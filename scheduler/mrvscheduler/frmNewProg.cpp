@@ -151,6 +151,8 @@ void frmNewProg::ShowProg(std::int16_t code)
     setEnabled(true);
     show();
     NextStep();
+    // An existing program never shows the type step: no step to go on to.
+    Cmd_next->hide();
 }
 
 void frmNewProg::Finish()

@@ -30,6 +30,8 @@ using mrv::lang::mdl_ml::GetText;
 
 namespace {
 constexpr int kCodeRole = Qt::UserRole;
+// Why a double click opens nothing: the user lacks the open right.
+constexpr int kNoOpenRightText = 29860;
 
 QIcon typeIcon(int tpe)
 {
@@ -100,6 +102,11 @@ void frmproglist::OpenSelected()
         return;
     const int cod = item->data(kCodeRole).toInt();
     if (!main_mdl::IsRoot() && !(ProgCol.value(cod).priv & ProgPrivs::kOpen)) {
+        // Said as the delete's refusal says it: a double click that does
+        // nothing at all leaves the operator guessing.
+        mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(),
+                                        mrv::lang::mdl_ml::GetTextOrEnglish(kNoOpenRightText),
+                                        QMessageBox::Ok);
         mrv::userlog::gbl_funcs::WriteUserLog(1040, QString());
         return;
     }

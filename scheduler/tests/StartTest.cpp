@@ -197,6 +197,9 @@ TEST(SchedulerStart, RootWithLoginsOnGivesUsersTheirRightsOnANewProgram)
     list->Lvw->setCurrentRow(0);
     list->OpenSelected();
     ASSERT_NE(list->dialog(), nullptr);
+    // The properties alone: the wizard's type step is not there to go to.
+    EXPECT_TRUE(list->dialog()->Cmd_next->isHidden());
+    EXPECT_TRUE(list->dialog()->Cmd_end->isEnabled());
     main->close();
     const QList<int> ids = home.userLogIds();
     EXPECT_TRUE(ids.contains(5108));
@@ -218,10 +221,11 @@ TEST(SchedulerStart, TheListShowsWhatTheUserMaySee)
     auto* list = qobject_cast<frmproglist*>(main_mdl::MainWindow()->panel());
     ASSERT_EQ(list->Lvw->count(), 1);
     EXPECT_EQ(list->Lvw->item(0)->text(), QStringLiteral("P0"));
-    // Opening needs 0x10000, which bob's role lacks: refused silently.
+    // Opening needs 0x10000, which bob's role lacks: refused, and told why.
     list->Lvw->setCurrentRow(0);
     list->OpenSelected();
     EXPECT_EQ(list->dialog(), nullptr);
+    EXPECT_EQ(home.boxes.messages, QStringList{mrv::lang::mdl_ml::GetTextOrEnglish(29860)});
 
     // A right changed meanwhile counts only for a list made anew.
     home.exec(mrv::brennix::Sql("update objpriv set priv=? where idObj=1 and usr='bob'") << (0x4000 | 0x10000));
