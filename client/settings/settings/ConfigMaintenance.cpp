@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,37 +34,36 @@ MaintenancePage::MaintenancePage(frmConfig& window) : ConfigPage(window, QString
     chkDunmore = new QCheckBox(GetText(444), backup);
     chkDunmore->setChecked(true);
     Label9 = new QLabel(GetText(445), backup);
-    txtBackup = new QLineEdit(QStringLiteral("1"), backup);
-    txtBackup->setReadOnly(true);
-    txtBackup->setAlignment(Qt::AlignRight);
-    txtBackup->setMaxLength(3);
+    // Each number stands once, in its spin box.
     udBack = new QSpinBox(backup);
     udBack->setRange(1, 20);
     udBack->setValue(1);
     Label11 = new QLabel(GetText(125), backup);
     backupLayout->addWidget(chkDunmore, 0, 0, 1, 4);
+    Label9->setBuddy(udBack);
     backupLayout->addWidget(Label9, 1, 0);
-    backupLayout->addWidget(txtBackup, 1, 1);
-    backupLayout->addWidget(udBack, 1, 2);
-    backupLayout->addWidget(Label11, 1, 3);
+    backupLayout->addWidget(udBack, 1, 1);
+    backupLayout->addWidget(Label11, 1, 2);
+    backupLayout->setColumnStretch(3, 1);
 
     Lvw = new QTreeWidget(backup);
     Lvw->setObjectName(QStringLiteral("Lvw"));
     Lvw->setRootIsDecorated(false);
     Lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
     Lvw->setHeaderLabels({GetText(20108), GetText(20109)});
+    // The unit's folder takes what the limit's column leaves.
+    Lvw->header()->setStretchLastSection(false);
+    Lvw->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    Lvw->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     Lvw->setContextMenuPolicy(Qt::CustomContextMenu);
     backupLayout->addWidget(Lvw, 2, 0, 1, 4);
     lblEspFree = new QLabel(GetText(448) + QLatin1Char(':'), backup);
-    txtEspFree = new QLineEdit(QStringLiteral("10"), backup);
-    txtEspFree->setReadOnly(true);
-    txtEspFree->setMaxLength(3);
     UpEspFree = new QSpinBox(backup);
     UpEspFree->setRange(1, 99);
     UpEspFree->setValue(10);
+    lblEspFree->setBuddy(UpEspFree);
     backupLayout->addWidget(lblEspFree, 3, 0);
-    backupLayout->addWidget(txtEspFree, 3, 1);
-    backupLayout->addWidget(UpEspFree, 3, 2);
+    backupLayout->addWidget(UpEspFree, 3, 1);
     layout->addWidget(backup);
 
     lblEspFree->setObjectName(QStringLiteral("lblEspFree"));
@@ -87,7 +87,7 @@ MaintenancePage::MaintenancePage(frmConfig& window) : ConfigPage(window, QString
     layout->addStretch(1);
 
     auto backupRule = [this] {
-        for (QWidget* w : std::initializer_list<QWidget*>{Label9, Label11, txtBackup, udBack})
+        for (QWidget* w : std::initializer_list<QWidget*>{Label9, Label11, udBack})
             w->setEnabled(chkDunmore->isChecked());
     };
     connect(chkDunmore, &QCheckBox::toggled, this, [this, backupRule](bool on) {
@@ -95,7 +95,6 @@ MaintenancePage::MaintenancePage(frmConfig& window) : ConfigPage(window, QString
         log(on ? 5072 : 5091, GetText(444));
     });
     connect(udBack, &QSpinBox::valueChanged, this, [this](int value) {
-        txtBackup->setText(QString::number(value));
         log(5092, GetText(445) + QLatin1Char('\t') + QString::number(value) + QLatin1Char(' ') + GetText(125));
     });
     connect(cmbModOpen, &QComboBox::activated, this, [this] {
@@ -131,9 +130,9 @@ QList<QWidget*> MaintenancePage::sectionWidgets(const QString& section) const
 {
     auto named = [this](const char* name) { return findChild<QWidget*>(QLatin1String(name)); };
     if (section == QLatin1String("mante"))
-        return {chkDunmore, Label9, txtBackup, udBack, Label11, named("fraModOpen"), named("fraPorts")};
+        return {chkDunmore, Label9, udBack, Label11, named("fraModOpen"), named("fraPorts")};
     if (section == QLatin1String("units"))
-        return {Lvw, lblEspFree, txtEspFree, UpEspFree};
+        return {Lvw, lblEspFree, UpEspFree};
     return {};
 }
 
@@ -157,7 +156,6 @@ void MaintenancePage::LoadMaintenance()
         chkDunmore->setChecked(false);
         udBack->setValue(10);
     }
-    txtBackup->setText(QString::number(udBack->value()));
     const auto mode = prmRow(db(), QStringLiteral("recopenmode"), "val");
     if (!mode) {
         cmbModOpen->setCurrentIndex(0);
@@ -190,7 +188,7 @@ void MaintenancePage::statements(ConfigSteps& steps) const
     if (!loaded(QStringLiteral("mante")))
         return;
     steps << ConfigStep{GetText(443), setPrmStatement(QStringLiteral("NBDG"),
-                                                      chkDunmore->isChecked() ? txtBackup->text().trimmed() : QStringLiteral("0"))};
+                                                      chkDunmore->isChecked() ? QString::number(udBack->value()) : QStringLiteral("0"))};
     steps << ConfigStep{GetText(449), setPrmStatement(QStringLiteral("recopenmode"), QString::number(cmbModOpen->currentData().toInt()))};
     if (mrv::brennix::GetPrmDef(db(), QStringLiteral("PUBPORT"), QStringLiteral("900")) != txtPubPort->text().trimmed())
         steps << ConfigStep{GetText(456), setPrmStatement(QStringLiteral("PUBPORT"), txtPubPort->text())};

@@ -43,11 +43,9 @@ private:
 
     QLabel* Label9 = nullptr;
     QLabel* Label11 = nullptr;
-    QLineEdit* txtBackup = nullptr;
     QLineEdit* txtProxyPort = nullptr;
     QPushButton* cmdDefPorts = nullptr;
     QLabel* lblEspFree = nullptr;
-    QLineEdit* txtEspFree = nullptr;
 };
 
 } // namespace mrv::client::settings

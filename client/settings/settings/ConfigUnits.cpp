@@ -154,8 +154,7 @@ void MaintenancePage::LvwItemClick()
         return;
     QString limit = item->text(1);
     limit.chop(limit.endsWith(QLatin1Char('%')) ? 1 : 0);
-    const bool changed = txtEspFree->text() != limit;
-    txtEspFree->setText(limit);
+    const bool changed = QString::number(UpEspFree->value()) != limit;
     {
         const QSignalBlocker block(UpEspFree);
         UpEspFree->setValue(limit.toInt());
@@ -167,7 +166,6 @@ void MaintenancePage::LvwItemClick()
 void MaintenancePage::UpEspFreeChange()
 {
     const QString value = QString::number(UpEspFree->value());
-    txtEspFree->setText(value);
     QTreeWidgetItem* item = Lvw->currentItem();
     if (!item)
         return;

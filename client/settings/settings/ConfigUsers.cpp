@@ -43,6 +43,18 @@ QLabel* labelFor(const QString& text, QWidget* field)
     return label;
 }
 
+// A rights word as the operator gives it to `mrvtool user rights`: its 32
+// bits in hexadecimal, never a signed number ("-1" for every right).
+QString maskText(std::int32_t mask)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(static_cast<std::uint32_t>(mask), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+std::int32_t maskOf(const QTreeWidgetItem* item, int column)
+{
+    return static_cast<std::int32_t>(item->text(column).mid(2).toUInt(nullptr, 16));
+}
+
 } // namespace
 
 UsersPage::UsersPage(frmConfig& window) : ConfigPage(window, QStringLiteral("picUsers"))
@@ -91,17 +103,15 @@ UsersPage::UsersPage(frmConfig& window) : ConfigPage(window, QStringLiteral("pic
     Frame10 = new QGroupBox(GetText(105), picOptUsers);
     auto* policy = new QGridLayout(Frame10);
     chkPwdPro = new QCheckBox(GetText(5277), Frame10);
-    txtPwdCad = new QLineEdit(QStringLiteral("3"), Frame10);
-    txtPwdCad->setReadOnly(true);
-    txtPwdCad->setMaxLength(3);
+    // The lifetime stands once, in its spin box.
     UpPwdCad = new QSpinBox(Frame10);
     UpPwdCad->setRange(1, 99);
     UpPwdCad->setValue(3);
     policy->addWidget(chkPwdPro, 0, 0, 1, 4);
-    policy->addWidget(labelFor(GetText(197), txtPwdCad), 1, 0);
-    policy->addWidget(txtPwdCad, 1, 1);
-    policy->addWidget(UpPwdCad, 1, 2);
-    policy->addWidget(labelFor(GetText(5278), UpPwdCad), 1, 3);
+    policy->addWidget(labelFor(GetText(197), UpPwdCad), 1, 0);
+    policy->addWidget(UpPwdCad, 1, 1);
+    policy->addWidget(labelFor(GetText(5278), UpPwdCad), 1, 2);
+    policy->setColumnStretch(3, 1);
 
     int row = 0;
     grid->addWidget(labelFor(GetText(162), txtRootPwd), row, 0);
@@ -146,7 +156,6 @@ UsersPage::UsersPage(frmConfig& window) : ConfigPage(window, QStringLiteral("pic
         log(on ? 5072 : 5091, GetText(161));
     });
     connect(chkPwdPro, &QCheckBox::toggled, this, [this] { chkPwdProRule(); });
-    connect(UpPwdCad, &QSpinBox::valueChanged, this, [this](int v) { txtPwdCad->setText(QString::number(v)); });
     connect(imgAdd, &QToolButton::clicked, this, &UsersPage::AddUser);
     connect(imgSave, &QToolButton::clicked, this, &UsersPage::SaveUsersToList);
     connect(imgDel, &QToolButton::clicked, this, &UsersPage::DeleteUser);
@@ -186,7 +195,6 @@ void UsersPage::LoadUsers()
         if (number && months >= 1 && months <= 99)
             UpPwdCad->setValue(months);
     }
-    txtPwdCad->setText(QString::number(UpPwdCad->value()));
     chkPwdProRule();
 
     const auto usrs = prmRow(db(), QStringLiteral("USRS"), "val");
@@ -202,7 +210,7 @@ void UsersPage::LoadUsers()
         auto* item = new QTreeWidgetItem(lvwUsers);
         const QString name = row.value(0).toString();
         item->setText(ColName, name);
-        item->setText(ColMask, QString::number(row.value(2).toInt()));
+        item->setText(ColMask, maskText(row.value(2).toInt()));
         item->setData(0, kStoredRole, row.value(1));
         item->setText(ColSeg, ModUserPro::ReadProfile(db(), name));
     }
@@ -237,7 +245,6 @@ void UsersPage::chkUsersRule()
     chkUsers->setEnabled(root);
     chkPwdPro->setEnabled(on);
     UpPwdCad->setEnabled(on);
-    txtPwdCad->setEnabled(on);
     if (on)
         chkPwdProRule();
     labelsFollowFields();
@@ -254,7 +261,6 @@ void UsersPage::labelsFollowFields()
 void UsersPage::chkPwdProRule()
 {
     UpPwdCad->setEnabled(chkPwdPro->isChecked() && chkPwdPro->isEnabled());
-    txtPwdCad->setEnabled(chkPwdPro->isChecked() && chkPwdPro->isEnabled());
     labelsFollowFields();
 }
 
@@ -274,7 +280,7 @@ void UsersPage::lvwUsersClick()
     // No password is shown: empty boxes keep the stored one.
     txtPassword->setText(item->data(0, kNewPasswordRole).toString());
     txtPassword2->setText(item->data(0, kNewPasswordRole).toString());
-    tvwPriv->ShowMask(item->text(ColMask).toInt());
+    tvwPriv->ShowMask(maskOf(item, ColMask));
     passwordEdited_ = false;
 }
 
@@ -310,7 +316,7 @@ void UsersPage::AddUser()
     }
     auto* item = new QTreeWidgetItem(lvwUsers);
     item->setText(ColName, name);
-    item->setText(ColMask, QString::number(tvwPriv->PrivilegeMaskFromTree()));
+    item->setText(ColMask, maskText(tvwPriv->PrivilegeMaskFromTree()));
     item->setData(0, kNewPasswordRole, txtPassword->text());
     item->setData(0, kStoredRole, QVariant());
     log(5095, GetText(104) + QLatin1Char('\t') + name + QLatin1Char(' ') + GetText(151) + QLatin1Char(':') + item->text(ColMask));
@@ -342,7 +348,7 @@ void UsersPage::SaveUsersToList()
     const QVariant stored = selected->data(0, kStoredRole);
     // The rights are root's to change (the tree is greyed for anyone else,
     // and it does not show every bit): an administrator's Save keeps them.
-    const QString mask = mrv::login::CurrentUserIsRoot() ? QString::number(tvwPriv->PrivilegeMaskFromTree()) : selected->text(ColMask);
+    const QString mask = mrv::login::CurrentUserIsRoot() ? maskText(tvwPriv->PrivilegeMaskFromTree()) : selected->text(ColMask);
     log(5060, GetText(104) + QLatin1Char('\t') + selected->text(ColName));
     delete selected;
     auto* item = new QTreeWidgetItem(lvwUsers);
@@ -440,7 +446,7 @@ void UsersPage::statements(ConfigSteps& steps) const
 {
     const QString step = GetText(163);
     steps << ConfigStep{step, setPrmStatement(QStringLiteral("USRSCONF"),
-                                        QStringLiteral("%1#%2").arg(chkPwdPro->isChecked() ? 1 : 0).arg(txtPwdCad->text()))};
+                                        QStringLiteral("%1#%2").arg(chkPwdPro->isChecked() ? 1 : 0).arg(UpPwdCad->value()))};
     const bool on = chkUsers->isChecked();
     steps << ConfigStep{step, setPrmStatement(QStringLiteral("USRS"), on ? QStringLiteral("1") : QStringLiteral("0"))};
     if (on) {
@@ -492,7 +498,7 @@ void UsersPage::SaveUsers(ConfigSteps& steps, const QHash<QString, QList<QVarian
             if (stored.toString().isEmpty())
                 throw std::runtime_error("the password hash could not be made");
         }
-        steps << ConfigStep{step, Sql("insert into sc (cod, sc, rtm) values (?,?,?)") << name << stored << item->text(ColMask).toInt()};
+        steps << ConfigStep{step, Sql("insert into sc (cod, sc, rtm) values (?,?,?)") << name << stored << maskOf(item, ColMask)};
         if (chkPwdPro->isChecked() && !password.isEmpty()) {
             QList<Sql> history;
             if (!ModUserPro::PasswordChangeStatements(db(), name, password, item->text(ColSeg), QDateTime::currentDateTime(),

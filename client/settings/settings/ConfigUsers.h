@@ -85,7 +85,6 @@ private:
 
     QToolButton* imgDel = nullptr;
     QGroupBox* Frame10 = nullptr;
-    QLineEdit* txtPwdCad = nullptr;
     QSpinBox* UpPwdCad = nullptr;
 
     QPointer<mrv::login::frmExpandPriv> m_FrmExpandPriv;

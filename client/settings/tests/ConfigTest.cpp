@@ -503,6 +503,25 @@ TEST(Users, EmptyBoxesKeepStoredPasswordsAndRemovedUsersLoseTheirRows)
     EXPECT_EQ(home.rows("select nm from prms where nm like 'USR:%' order by nm"), (QStringList{"USR:keep", "USR:root"}));
 }
 
+// A rights word shows as the operator gives it to `mrvtool user rights`,
+// every right too, and goes back to the database as it came.
+TEST(Users, TheListShowsRightsWordsInHexadecimalAndStoresThemBack)
+{
+    LoginHome home;
+    home.addUser("every", "Every!Pass1", -1);
+    home.addUser("watch", "Watch!Pass1", 0x30400000);
+    home.addUser("plain", "Plain!Pass1", 5);
+    auto dialog = home.open();
+    QStringList listed;
+    for (int i = 0; i < dialog->users().lvwUsers->topLevelItemCount(); ++i)
+        listed << dialog->users().lvwUsers->topLevelItem(i)->text(0) + '|' +
+                      dialog->users().lvwUsers->topLevelItem(i)->text(UsersPage::ColMask);
+    EXPECT_EQ(listed, (QStringList{"every|0xFFFFFFFF", "plain|0x00000005", "watch|0x30400000"}));
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_EQ(home.rows("select cod, rtm from sc order by cod"),
+              (QStringList{"every|-1", "plain|5", "watch|809500672"}));
+}
+
 TEST(Users, CopiesComeFromTheRightsAsTheyWereBeforeOk)
 {
     LoginHome home;

@@ -38,6 +38,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -114,6 +115,40 @@ TEST(Units, ARecordingFolderOnAMemoryFileSystemIsItsMountPoint)
     auto dialog = home.open();
     const QStringList units = listed(dialog->maintenance().Lvw);
     EXPECT_TRUE(units.contains(oracle.value(0) + QStringLiteral("|10%"))) << units.join(' ').toStdString();
+    dialog->close();
+}
+
+// A unit's folder is shown whole while the list has room for it: it takes
+// what the limit's column leaves.
+TEST(Units, TheFolderTakesTheRoomTheLimitLeaves)
+{
+    Home home;
+    const QString folder = QStringLiteral("/srv/recordings/second-floor-cameras");
+    MountFixture mounts(home.path("mountinfo"), "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+                                                "23 22 8:17 / " + folder.toUtf8() + " rw,relatime - xfs /dev/sdb1 rw\n");
+    auto dialog = home.open();
+    dialog->ShowTab(QStringLiteral("mante"));
+    QTreeWidget* list = dialog->maintenance().Lvw;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(listed(list).contains(folder + QStringLiteral("|10%"))) << listed(list).join(' ').toStdString();
+    const int needed = list->fontMetrics().horizontalAdvance(folder);
+    ASSERT_LT(needed + list->fontMetrics().horizontalAdvance(QStringLiteral("Free space 100%")), list->viewport()->width())
+        << "the list has no room for the folder";
+    EXPECT_GE(list->columnWidth(0), needed);
+    EXPECT_LE(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
+    dialog->close();
+}
+
+// The maintenance and users tabs show each number once, in its spin box:
+// no read-only box beside it repeats it.
+TEST(Settings, EachNumberStandsOnceInItsSpinBox)
+{
+    Home home;
+    auto dialog = home.open();
+    for (QWidget* page : {static_cast<QWidget*>(&dialog->maintenance()), static_cast<QWidget*>(&dialog->users())})
+        for (const QLineEdit* box : page->findChildren<QLineEdit*>())
+            EXPECT_FALSE(box->isReadOnly() && !qobject_cast<QAbstractSpinBox*>(box->parentWidget()))
+                << box->text().toStdString();
     dialog->close();
 }
 
