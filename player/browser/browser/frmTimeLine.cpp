@@ -48,7 +48,7 @@ protected:
 frmTimeLine::frmTimeLine(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmTimeLine"));
-    setWindowTitle(QStringLiteral("TimeLine"));
+    setWindowTitle(GetTextOrEnglish(20012));
     setWindowIcon(mrv::windows::IconTable::icon(QStringLiteral("timeline"), QStringLiteral("tessaro")));
     setAttribute(Qt::WA_DeleteOnClose);
     tlbTimeLine = new QToolBar(this);
@@ -157,7 +157,9 @@ void frmTimeLine::layoutContainer()
 {
     const int w = picContainer->width();
     const int barWidth = vsTimeLine->sizeHint().width();
-    picHeader->setGeometry(0, 0, w, kHeaderHeight);
+    // The header over the graph's width: its columns stand over the
+    // graph's, and the scroll bar covers neither.
+    picHeader->setGeometry(0, 0, std::max(0, w - barWidth), kHeaderHeight);
     UpdateScrollBar();
     picGraph->setGeometry(0, kHeaderHeight - vsTimeLine->value(), std::max(0, w - barWidth),
                           std::max(totalHeight(), picContainer->height() - kHeaderHeight));

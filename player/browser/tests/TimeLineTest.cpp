@@ -344,6 +344,53 @@ TEST(TimeLine, WindowPicksAndTheListFollows)
     EXPECT_EQ(list.m_TimeLine, nullptr);
 }
 
+// On the month scale each day's number stands in the middle of its column
+// of the graph, the last one ("31") whole beside the scroll bar.
+TEST(TimeLine, TheHeadersColumnsStandOverTheGraphs)
+{
+    BrowserHome home;
+    frmTimeLine window;
+    EXPECT_EQ(window.windowTitle(), mrv::lang::mdl_ml::GetTextOrEnglish(20012)) << "the title its key bears";
+    window.resize(1024, 400);
+    window.model().setWindow(TimeLineModel::Month, mrv::brennix::toDayNumber(QDateTime(QDate(2025, 12, 1), QTime(0, 0))));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_GT(window.vsTimeLine->width(), 8);
+    // As the container shows them: the header at its top, the graph below,
+    // the scroll bar over both at the right.
+    const QImage shown = window.picContainer->grab().toImage();
+    ASSERT_EQ(window.picGraph->y(), 40);
+    // The graph's grid lines, below the rows; its right end closes the last
+    // column.
+    QList<int> lines;
+    for (int x = 0; x < shown.width(); ++x)
+        if ((shown.pixel(x, shown.height() - 2) | 0xFF000000) == TimeLineModel::kGrid)
+            lines << x;
+    ASSERT_EQ(lines.size(), 31);
+    lines << TimeLineModel::kTimeOrigin + TimeLineModel::timeWidth(window.picGraph->width());
+    // The labels: runs of dark columns in the header's label strip left of
+    // the scroll bar, apart by more than a digit's gap.
+    QList<QPair<int, int>> labels;
+    for (int x = 0; x < window.vsTimeLine->x(); ++x) {
+        bool ink = false;
+        for (int y = 20; y < 36 && !ink; ++y)
+            ink = qGray(shown.pixel(x, y)) < 128;
+        if (!ink)
+            continue;
+        if (!labels.isEmpty() && x - labels.last().second <= 6)
+            labels.last().second = x;
+        else
+            labels.append({x, x});
+    }
+    ASSERT_EQ(labels.size(), 31);
+    for (int k = 0; k < 31; ++k) {
+        SCOPED_TRACE(k + 1);
+        EXPECT_NEAR((labels[k].first + labels[k].second) / 2.0, (lines[k] + lines[k + 1]) / 2.0, 2);
+    }
+    const int two = labels[29].second - labels[29].first; // "30"
+    EXPECT_GE(labels[30].second - labels[30].first, two - 2) << "\"31\" cut";
+}
+
 TEST(TimeLine, ToolPrintsTheBars)
 {
     BrowserHome home;

@@ -741,7 +741,7 @@ TEST_F(PlayerSite, TheTimeLineSelectsARecordingAndOpensItWhereItIsDoubleClicked)
     EXPECT_TRUE(saveScreenshot(listed, QStringLiteral("site-player-timeline-list")));
 
     ASSERT_TRUE(x().click(main_, keys.keys[5].center().x(), keys.keys[5].center().y()));
-    const QString line = x().waitForWindow(QStringLiteral("^TimeLine$"), pid_);
+    const QString line = x().waitForWindow(QStringLiteral("^Time line$"), pid_);
     ASSERT_FALSE(line.isEmpty()) << "no time line";
     EXPECT_EQ(text(windowProblems(x(), line)), "");
     // The gate's alarm red, the imported recording yellow.
@@ -1545,7 +1545,7 @@ TEST_P(PlayerSiteSecondOperator, ACameraKeptFromTheOperatorIsInNoListTimeLineOrS
     // of the time area), its alarm's red bar and no bar of another type. It
     // opens on today's day; its toolbar's keys from the left: the previous
     // and the next span, then the scales (six hours, day, week, month).
-    const QString line = openFromToolbar(5, QStringLiteral("^TimeLine$"));
+    const QString line = openFromToolbar(5, QStringLiteral("^Time line$"));
     ASSERT_FALSE(line.isEmpty());
     QImage bars;
     const auto onlyGatesRow = [&](const char* name) {
@@ -1583,7 +1583,7 @@ TEST_P(PlayerSiteSecondOperator, ACameraKeptFromTheOperatorIsInNoListTimeLineOrS
     lineKey(5);
     onlyGatesRow("site-player-rights-timeline-month");
     ASSERT_TRUE(x().clickCloseBox(line));
-    ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^TimeLine$"), pid_));
+    ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^Time line$"), pid_));
     ASSERT_TRUE(x().activate(main_));
 
     // The search pane (its tree lists the root and Gate: see its picture).
