@@ -18,6 +18,7 @@
 #include "mrvplayer/frmprogress.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
+#include "playback/PlaybackFrameOut.h"
 
 #include "database/DateValue.h"
 #include "recording/CRecording.h"
@@ -158,7 +159,10 @@ QString frmmosaico::askSaveName(const QString& proposed)
 {
     QString name = proposed;
     for (;;) {
-        const QString path = prompter().SaveFileName(this, windowTitle(), kAviFilter, ExportFolder(), name);
+        QString path = prompter().SaveFileName(this, windowTitle(), kAviFilter, ExportFolder(), name);
+        // A name typed without an extension takes the type's.
+        if (!path.isEmpty())
+            path = mrv::player::PlaybackFrameOut::withChosenType(path, kAviFilter, 0);
         if (!path.isEmpty() && QFileInfo(path).absoluteDir().exists())
             lastExportFolder() = QFileInfo(path).absolutePath();
         if (path.isEmpty() || !QFileInfo::exists(path))

@@ -488,6 +488,13 @@ TEST_F(NavigatorWindow, MarksMenuAndTheExportAsRecorded)
     EXPECT_FALSE(QFileInfo::exists(out + ".part"));
     EXPECT_EQ(home->boxes.messages.size(), 1);
 
+    // A name typed without an extension, as an operator types it, takes
+    // the type's.
+    prompter.paths = {home->path("exp1")};
+    exportWith(*w, QStringLiteral("ExpNoRecod"));
+    EXPECT_FALSE(QFileInfo::exists(home->path("exp1")));
+    EXPECT_EQ(home->probe(home->path("exp1.AVI"), "codec_name"), (QStringList{"mjpeg", "pcm_mulaw", "subrip"}));
+
     // A folder that does not exist: the failure is told, nothing is left.
     // The dialog opens where the last export went.
     prompter.paths = {home->path("nowhere/span.avi")};

@@ -18,6 +18,7 @@
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -93,7 +94,9 @@ void PlaybackFrameOut::save()
     QString path;
     for (;;) {
         int chosen = 0;
-        path = prompter().SaveFileName(&w_, w_.windowTitle(), filter, name, &chosen);
+        // The program's folder is no place for a user's files (nor one she
+        // may write): the dialog opens in her home.
+        path = prompter().SaveFileName(&w_, w_.windowTitle(), filter, QDir::homePath(), name, &chosen);
         if (path.isEmpty())
             return;
         // The chosen type also decides the file's format.

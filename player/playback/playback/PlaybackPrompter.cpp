@@ -3,6 +3,7 @@
 #include "MRVFileFolder/MRVCommonDialog.h"
 #include "mrvplayer/frmImageDesc.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -22,12 +23,13 @@ PlaybackPrompter*& current()
 } // namespace
 
 QString PlaybackPrompter::SaveFileName(QWidget* owner, const QString& title, const QString& filter,
-                                       const QString& name, int* chosen)
+                                       const QString& folder, const QString& name, int* chosen)
 {
     // The overwrite question is the window's own.
     const QStringList names = mrv::client::MRVCommonDialog::NameFilters(filter);
     QString selected;
-    const QString path = QFileDialog::getSaveFileName(owner, title, name, names.join(QStringLiteral(";;")), &selected,
+    const QString path = QFileDialog::getSaveFileName(owner, title, QDir(folder).filePath(name),
+                                                      names.join(QStringLiteral(";;")), &selected,
                                                       QFileDialog::DontConfirmOverwrite);
     if (chosen)
         *chosen = std::max<int>(0, static_cast<int>(names.indexOf(selected)));

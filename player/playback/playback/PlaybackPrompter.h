@@ -14,11 +14,12 @@ class frmImageDesc;
 class PlaybackPrompter {
 public:
     virtual ~PlaybackPrompter() = default;
-    // The path chosen in the save dialog (proposed name `name`, filter
-    // `filter` in the "Title|*.ext|Title|*.ext" form); empty when cancelled.
-    // `chosen` gets the index of the filter the user left selected.
-    virtual QString SaveFileName(QWidget* owner, const QString& title, const QString& filter, const QString& name,
-                                 int* chosen);
+    // The path chosen in the save dialog (opened in `folder` with `name`
+    // proposed, filter `filter` in the "Title|*.ext|Title|*.ext" form); empty
+    // when cancelled. `chosen` gets the index of the filter the user left
+    // selected.
+    virtual QString SaveFileName(QWidget* owner, const QString& title, const QString& filter, const QString& folder,
+                                 const QString& name, int* chosen);
     // Whether the system has a printer at all.
     virtual bool HavePrinter();
     // The printer dialog on `printer`; false when cancelled.

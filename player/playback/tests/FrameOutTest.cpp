@@ -9,11 +9,17 @@
 #include "mrvplayer/frmImageDesc.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -32,8 +38,10 @@ public:
     ScriptedPrompter(const ScriptedPrompter&) = delete;
     ScriptedPrompter& operator=(const ScriptedPrompter&) = delete;
 
-    QString SaveFileName(QWidget*, const QString&, const QString& filter, const QString& name, int* chosen) override
+    QString SaveFileName(QWidget*, const QString&, const QString& filter, const QString& folder, const QString& name,
+                         int* chosen) override
     {
+        folders << folder;
         proposed << name;
         filters << filter;
         *chosen = chosenFilter;
@@ -57,7 +65,7 @@ public:
     }
 
     QStringList paths; // the save dialog's answers in turn; none left: cancel
-    QStringList proposed, filters;
+    QStringList folders, proposed, filters;
     int chosenFilter = 0; // the filter left selected in the save dialog
     bool havePrinter = true;
     QString pdf; // empty: the printer dialog is cancelled
@@ -202,6 +210,40 @@ TEST_F(FrameOut, SnapshotRightsNamesAndFormats)
     EXPECT_EQ(log.count(QRegularExpression(QStringLiteral("(?m)^entry=1113\\t"))), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("ramp\t17\t"))) << log.toStdString();
     EXPECT_TRUE(log.contains(home->path(QStringLiteral("a.BMP")))) << log.toStdString();
+}
+
+// The real save dialog as an operator meets it: it opens in her home
+// (the program's folder is not hers), and the name she types without an
+// extension is saved there as the chosen type.
+TEST_F(FrameOut, TheSaveDialogOpensInTheHomeAndATypedNameTakesTheType)
+{
+    const QString operatorHome = home->path(QStringLiteral("operator"));
+    ASSERT_TRUE(QDir().mkpath(operatorHome));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", operatorHome.toLocal8Bit());
+    frmVideoPlayer* w = home->open(1);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(moveTo(w, 17));
+    QString opened;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return;
+        typist.stop();
+        opened = dialog->directory().absolutePath();
+        name->setText(QStringLiteral("shot"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    typist.start(20);
+    w->key(QStringLiteral("save"))->trigger();
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(opened, QDir(operatorHome).absolutePath());
+    EXPECT_TRUE(readAll(operatorHome + QStringLiteral("/shot.bmp")).startsWith("BM"));
+    EXPECT_FALSE(QFileInfo::exists(operatorHome + QStringLiteral("/shot")));
+    // Where the dialog opened elsewhere.
+    QFile::remove(QDir::current().filePath(QStringLiteral("shot.bmp")));
 }
 
 TEST_F(FrameOut, SnapshotOverAnExistingFile)
