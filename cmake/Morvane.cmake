@@ -298,11 +298,14 @@ endfunction()
 # services it starts, as the operator and as the suite's user, are built
 # before it, with mrvtool, through which the administrator sets the site up,
 # and the recording service (and the service it requires) every site
-# installs. The services listen on their default ports, as on a site set up
-# by the README: PORTS names those its services take, and the scenarios that
-# take any run one at a time, and not beside the benchmarks that run the
-# recording service (one lock for them all: a discovered test takes one lock
-# name only, and the scenarios of a program share most ports).
+# installs. Each site is its own: its installation folder, its display, and
+# its own free port for each port setting, set in its database as the
+# README's "Ports" step says (mrvdisplaytest/Site.h), so the scenarios run
+# side by side. Only the scenarios whose subject is a default port (a
+# service binding a port below 1024 from its unit, a port no setting
+# changes) keep the defaults: PORTS names those their services take, and
+# such scenarios run one at a time (one lock for them all: a discovered test
+# takes one lock name only).
 function(mrv_add_site_test name)
     if(NOT MRV_BUILD_TESTS)
         return()

@@ -81,8 +81,7 @@ TEST_P(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessLis
     ASSERT_GT(rtsp, 0) << "the camera did not start";
     const QString recordings = site.folder() + QStringLiteral("/recordings");
     ASSERT_TRUE(site.makeServiceFolder(recordings));
-    // The camera's H.264 stream and its recording folder; the service on
-    // its default ports.
+    // The camera's H.264 stream and its recording folder.
     const QString cam = site.addCamera(QStringLiteral("Gate"), rtsp, {}, {}, {"--folder", recordings, "--rate", "25"});
     ASSERT_FALSE(cam.isEmpty()) << site.error().toStdString();
 
@@ -112,8 +111,11 @@ TEST_P(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessLis
     EXPECT_EQ(windowProblems(x, wizard), QStringList());
     keep(x, wizard, QStringLiteral("kind"));
     ASSERT_TRUE(x.keys(wizard, {"Tab", "space"})); // "Next >"
-    const QTime start = QTime(QTime::currentTime().hour(), QTime::currentTime().minute()).addSecs(120);
-    const QTime end = start.addSecs(120), changedEnd = end.addSecs(60);
+    // The period begins at the next minute, so that the service is seen not
+    // to record before it, and its first end leaves the operator a minute of
+    // its recording to make it a minute longer in.
+    const QTime start = QTime(QTime::currentTime().hour(), QTime::currentTime().minute()).addSecs(60);
+    const QTime end = start.addSecs(60), changedEnd = end.addSecs(60);
     const int weekday = QDate::currentDate().dayOfWeek(); // the editor's days run Monday to Sunday
     ASSERT_TRUE(x.click(wizard, 445, 57));               // Name
     ASSERT_TRUE(x.type(wizard, QStringLiteral("Gate weekly")));

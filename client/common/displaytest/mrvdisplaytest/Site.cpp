@@ -3,6 +3,8 @@
 #include "mrv/platform/SuiteUser.h"
 #include "mrv/test/TestPaths.h"
 
+#include "LoopbackPort.h"
+
 #include <mrv/test/PeerProcess.h>
 
 #include <QDeadlineTimer>
@@ -14,9 +16,11 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,8 +226,8 @@ bool readUnit(const QString& text, ServiceUnit* unit)
 
 bool Site::possible() { return ::geteuid() == 0; }
 
-Site::Site(const QString& binDir, QSize screen, int schema)
-    : dir_(QStringLiteral("/tmp/mrv-site-XXXXXX"))
+Site::Site(const QString& binDir, QSize screen, int schema, Ports ports)
+    : dir_(QStringLiteral("/tmp/mrv-site-XXXXXX")), portsKind_(ports)
 {
     // The display first: it makes the application object QProcess wants.
     display_ = std::make_unique<XDisplay>(screen.width(), screen.height());
@@ -255,6 +259,8 @@ Site::~Site()
         dir_.setAutoRemove(false);
         std::cerr << "site kept in " << dir_.path().toStdString() << std::endl;
     }
+    for (int fd : portLocks_)
+        ::close(fd);
 }
 
 QString Site::home() const { return dir_.filePath(QStringLiteral("morvane")); }
@@ -262,6 +268,57 @@ QString Site::home() const { return dir_.filePath(QStringLiteral("morvane")); }
 QString Site::program(const QString& name) const
 {
     return programsDir(dir_.path()) + QStringLiteral("/bin/") + name;
+}
+
+int Site::port(const char* name) const
+{
+    if (const auto own = ports_.constFind(QLatin1String(name)); own != ports_.constEnd())
+        return *own;
+    for (const PortSetting& p : kPortSettings)
+        if (std::strcmp(p.name, name) == 0)
+            return p.defaultPort;
+    return 0;
+}
+
+bool Site::setOwnPorts()
+{
+    // A port is the site's while it holds the port's lock file: sites that
+    // run at the same time each take other ports, and those the services
+    // have not bound yet stay theirs. The ports lie below the kernel's
+    // ephemeral range, where no outgoing connection takes them meanwhile.
+    const QString locks = QStringLiteral("/tmp/mrv-site-ports");
+    QDir().mkpath(locks);
+    for (const PortSetting& setting : kPortSettings) {
+        int port = 0;
+        for (int attempt = 0; attempt < 100 && port == 0; ++attempt) {
+            const int candidate = mrv::brennix::test::freeLoopbackPort();
+            const QByteArray file = QFile::encodeName(locks + QLatin1Char('/') + QString::number(candidate));
+            const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                continue;
+            }
+            portLocks_.push_back(fd);
+            port = candidate;
+        }
+        if (port == 0) {
+            error_ = QStringLiteral("no free port for %1").arg(QLatin1String(setting.name));
+            return false;
+        }
+        // README step 6: the setting in the database before the service starts.
+        const QString sql = QStringLiteral("insert or replace into prms (nm, val) values ('%1', '%2')")
+                                .arg(QLatin1String(setting.name))
+                                .arg(port);
+        const ToolRun r = mrvtool({QStringLiteral("db"), QStringLiteral("exec"), sql});
+        if (r.exitCode != 0) {
+            error_ = QStringLiteral("mrvtool db exec %1: %2").arg(sql, QString::fromLocal8Bit(r.err));
+            return false;
+        }
+        ports_.insert(QLatin1String(setting.name), port);
+    }
+    return true;
 }
 
 bool Site::prepare(const QString& binDir, int schema)
@@ -297,10 +354,10 @@ bool Site::prepare(const QString& binDir, int schema)
         }
 
     // The administrator's steps (README, "Set up a site"): the installation
-    // folder and its database, logins off; the units of the recording
-    // service the site runs (and of the one it requires), whose -install
-    // makes the suite's user and gives it the data folders; then the
-    // operator.
+    // folder and its database, logins off, the site's own ports; the units
+    // of the recording service the site runs (and of the one it requires),
+    // whose -install makes the suite's user and gives it the data folders;
+    // then the operator.
     const auto step = [&](const QStringList& arguments) {
         const ToolRun r = mrvtool(arguments);
         if (r.exitCode != 0)
@@ -321,6 +378,8 @@ bool Site::prepare(const QString& binDir, int schema)
         }
     }
     if (!step({"user", "login", "off"}))
+        return false;
+    if (portsKind_ == Ports::Own && !setOwnPorts())
         return false;
     QDir().mkpath(unitDir(dir_.path()));
     for (const QString& service : {QStringLiteral("brastel"), QStringLiteral("corrimar")})

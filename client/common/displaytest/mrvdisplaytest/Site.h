@@ -6,6 +6,11 @@
 //   folder ($MORVANE_UNIT_DIR, the README's way without systemd), which
 //   makes the suite's user and gives it the data folders; every site
 //   installs the recording service and the one it requires;
+// - the services' ports (README step 6, "Ports"): by default each port
+//   setting of the site has a free port of its own, written to the
+//   database before any service starts, so that sites run side by side; a
+//   scenario whose subject is a default port keeps the defaults, and its
+//   test takes the lock of the default ports (mrv_add_site_test PORTS);
 // - each service started as the README starts a unit without systemd: its
 //   ExecStart under setpriv as the unit's User and Group, with its
 //   SupplementaryGroups, UMask, Environment, NoNewPrivileges, capability
@@ -24,6 +29,7 @@
 // other users cannot enter.
 #include "mrvdisplaytest/XDisplay.h"
 
+#include <QHash>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -66,11 +72,25 @@ public:
     // The group an operator joins: the suite's (README, "Set up a site").
     static constexpr const char* kOperatorGroup = "morvane";
 
+    // The ports the site's services listen on: free ones of the site's own,
+    // or the services' defaults.
+    enum class Ports { Own, Default };
+    // The port settings a site gives ports of its own, each with the
+    // service's default: the recording service's device alarm port and its
+    // second port, the supervision channel the consoles reach, the
+    // publishing service's channel.
+    struct PortSetting {
+        const char* name;
+        int defaultPort;
+    };
+    static constexpr PortSetting kPortSettings[] = {
+        {"ALMPORT", 9034}, {"ALMPANPORT", 562}, {"SUPPORT", 564}, {"PUBPORT", 900}};
+
     // `binDir`: the build's bin folder. The screen is 1280 x 800 unless
     // asked otherwise (any size from 1024 x 768 up). With `schema` from 0 up
     // the installation is one an older build set up: its database has that
     // schema version (the site's steps then run on it as on any other).
-    explicit Site(const QString& binDir, QSize screen = QSize(1280, 800), int schema = -1);
+    explicit Site(const QString& binDir, QSize screen = QSize(1280, 800), int schema = -1, Ports ports = Ports::Own);
     ~Site();
     Site(const Site&) = delete;
     Site& operator=(const Site&) = delete;
@@ -86,6 +106,10 @@ public:
     QString home() const;
     // A program of the build, as the site reaches it.
     QString program(const QString& name) const;
+    // The port a service of the site listens on for the port setting `name`
+    // (one of kPortSettings): what the site wrote, else the default. The
+    // operator types it where a console asks for the service's port.
+    int port(const char* name) const;
 
     // mrvtool on the installation, as the administrator (root) runs it.
     ToolRun mrvtool(const QStringList& arguments, const QByteArray& input = {}) const;
@@ -143,6 +167,7 @@ public:
 private:
     struct Started;
     bool prepare(const QString& binDir, int schema);
+    bool setOwnPorts();
     bool makeOperator();
     QProcess* startAs(const QString& name, const QStringList& setprivOptions, const QStringList& command,
                       const QProcessEnvironment& environment, int umask, bool desktop);
@@ -155,6 +180,11 @@ private:
     QString lsanSuppressions_;
     std::vector<std::unique_ptr<Started>> started_;
     bool finished_ = false;
+    Ports portsKind_ = Ports::Own;
+    QHash<QString, int> ports_;
+    // Held while the site lives: the lock files of its own ports, which no
+    // other site running at the same time takes.
+    std::vector<int> portLocks_;
     std::unique_ptr<mrv::test::PeerProcess> camera_;
     int cameraPort_ = 0;
 };

@@ -1358,16 +1358,13 @@ TEST_P(PlayerSiteOnScreens, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAnd
     EXPECT_NEAR(at, runs[0].second, 1) << "the previous-hit key does not go back to the first run's end";
 }
 
-// The publishing service's port when no setting names another.
-constexpr int kPublishingPort = 900;
-
 // The publishing service of the site, installed and started as the
 // administrator sets one up for remote players, serving the recording
-// folder on its default port with the channel password `password`.
+// folder on the site's publishing port with the channel password `password`.
 // Empty, or what failed.
 QString publish(Site& site, const QString& folder, const QString& password)
 {
-    const int port = kPublishingPort;
+    const int port = site.port("PUBPORT");
     const QString home = site.home();
     QFile config(home + QStringLiteral("/config.ini"));
     if (!config.open(QIODevice::Append))
@@ -1397,7 +1394,7 @@ QString publish(Site& site, const QString& folder, const QString& password)
 // and on the smallest screen.
 TEST_P(PlayerSiteOnScreens, ARemoteServerAddedInItsWindowListsAndPlaysTheSitesRecordings)
 {
-    const int port = kPublishingPort;
+    const int port = site_->port("PUBPORT");
     const QString password = QStringLiteral("Gate-7x");
     const QString published = publish(*site_, camera_->recordings(), password);
     ASSERT_TRUE(published.isEmpty()) << published.toStdString();

@@ -122,7 +122,8 @@ protected:
         const int gone = mrv::brennix::test::freeLoopbackPort();
         const QString cam = site->addCamera(QStringLiteral("Gate"), gone);
         ASSERT_FALSE(cam.isEmpty()) << site->error().toStdString();
-        // The service's own settings; its channel on its default port.
+        // The service's own settings; its channel on the site's port,
+        // where the console reaches it too.
         for (const QString& sql :
              {QStringLiteral("insert into prms (nm,val) values ('SUPCONF','1#0#1#30#0'),('TEBBRIN','0')")})
             ASSERT_EQ(site->mrvtool({"db", "exec", sql}).exitCode, 0) << sql.toStdString();

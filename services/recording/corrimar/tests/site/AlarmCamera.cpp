@@ -16,9 +16,6 @@
 namespace corrimartest {
 namespace {
 
-// The service's device alarm port when no setting names another.
-constexpr int kDefaultAlarmPort = 9034;
-
 // What the alarm port answers to `bytes` (empty when nobody listens).
 QByteArray sendAndRead(int port, const QByteArray& bytes)
 {
@@ -81,14 +78,14 @@ AlarmCamera::AlarmCamera(mrv::displaytest::Site& site) : site_(site), mac_(QByte
         return;
     }
     // The service finds the camera by its MAC, which sends its alarms from
-    // the loopback address; the service's alarm port is its default one.
+    // the loopback address to the site's alarm port.
     camera_ = site.addCamera(QStringLiteral("Gate"), rtsp, {}, {},
                              {"--folder", recordings_, "--rate", "25", "--mac", QString::fromLatin1(mac_.toHex(':'))});
     if (camera_.isEmpty()) {
         error_ = site.error();
         return;
     }
-    alarmPort_ = kDefaultAlarmPort;
+    alarmPort_ = site.port("ALMPORT");
 
     if (!site.installService(QStringLiteral("corrimar")) || !site.startService(QStringLiteral("corrimar"))) {
         error_ = site.error();

@@ -21,7 +21,10 @@ TEST(RecordingSite, ADeviceAlarmToTheServiceRunningAsTheSuitesUserMakesTheAlarms
 {
     if (!Site::possible())
         GTEST_SKIP() << "the site makes system users: it needs root";
-    Site site(kBin);
+    // On the service's default ports, as a site that no other program
+    // shares has them: the second lies below 1024, bound by the suite's
+    // user through the unit's capability.
+    Site site(kBin, QSize(1280, 800), -1, Site::Ports::Default);
     ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
     corrimartest::AlarmCamera camera(site);
     ASSERT_TRUE(camera.error().isEmpty()) << camera.error().toStdString();
