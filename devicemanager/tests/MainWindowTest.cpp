@@ -211,6 +211,23 @@ TEST_F(Kestrani, OnlyAUserWithTheRightToChangeTheDeviceGetsIn)
     }
 }
 
+// A device that holds no alarm application yet (the virtual module of a new
+// site) opens on the event list, and the box, titled with the device's name,
+// speaks of the device: the manager configures I/O devices, not cameras.
+TEST_F(Kestrani, ADeviceWithoutAlarmApplicationIsToldOfAsADevice)
+{
+    TestHome home;
+    Device dev(home);
+    ASSERT_EQ(start(QStringLiteral("DEVID#%1").arg(dev.code)), mdl_main::kRunning);
+    frmmain* w = mdl_main::MainWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->m_Page, 2);
+    ASSERT_EQ(home.boxes.messages, QStringList{Text(182)});
+    EXPECT_EQ(home.boxes.titles.value(0), QStringLiteral("Door"));
+    EXPECT_FALSE(home.boxes.messages.value(0).contains(QLatin1String("camera"), Qt::CaseInsensitive))
+        << home.boxes.messages.value(0).toStdString();
+}
+
 TEST_F(Kestrani, UnreadableDeviceLeavesTheWizardOnTheAssistant)
 {
     TestHome home;
@@ -220,6 +237,7 @@ TEST_F(Kestrani, UnreadableDeviceLeavesTheWizardOnTheAssistant)
     frmmain* w = mdl_main::MainWindow();
     EXPECT_EQ(w->m_Page, 0);
     EXPECT_TRUE(home.boxes.messages.contains(Text(184)));
+    EXPECT_FALSE(Text(184).contains(QLatin1String("camera"), Qt::CaseInsensitive)) << "the device is no camera";
     EXPECT_FALSE(w->CmdBack()->isHidden());
     // Steps 0..7 show pages 0 1 0 2 0 3 0 4, the assistant with texts 0 1 2 3.
     const int pages[] = {1, 0, 2, 0, 3, 0, 4};
