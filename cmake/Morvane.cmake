@@ -207,18 +207,21 @@ function(_mrv_unity target)
 endfunction()
 
 # mrv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [SERIAL]
-#               [LOCK resource] [NO_UNITY sources ...])
+#               [LOCK resource] [COST n] [NO_UNITY sources ...])
 # One test executable per module; every GoogleTest case becomes a CTest test.
 # Those of media/ and camquery/ carry the label tsan as well.
 # SERIAL marks tests that use fixed ports or global names. LOCK names a
 # resource that the module's tests take one at a time (for instance the
 # CPU-heavy live camera peers, which miss their first picture when many
 # encode at once on a small machine), while other modules run beside them.
+# COST orders a parallel run where the tree has no times of an earlier one
+# (a fresh clone): the costlier tests start first, so that a long one does
+# not start last and hold the run up alone.
 function(mrv_add_test name)
     if(NOT MRV_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(A "SERIAL" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS;NO_UNITY" ${ARGN})
+    cmake_parse_arguments(A "SERIAL" "TIMEOUT;LOCK;COST" "SOURCES;LIBS;LABELS;NO_UNITY" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     mrv_target_defaults(${name})
     # The layer check leaves test programs out (cmake/LayerCheck.cmake).
@@ -247,6 +250,9 @@ function(mrv_add_test name)
     endif()
     if(A_LOCK)
         list(APPEND props RESOURCE_LOCK ${A_LOCK})
+    endif()
+    if(A_COST)
+        list(APPEND props COST ${A_COST})
     endif()
     # A test's name is its suite's and case's names and, for a parameterised
     # suite, the name its generator gives (every INSTANTIATE_TEST_SUITE_P has
@@ -305,7 +311,8 @@ endfunction()
 # service binding a port below 1024 from its unit, a port no setting
 # changes) keep the defaults: PORTS names those their services take, and
 # such scenarios run one at a time (one lock for them all: a discovered test
-# takes one lock name only).
+# takes one lock name only). The scenarios are the longest tests of the tree:
+# a parallel run starts them first.
 function(mrv_add_site_test name)
     if(NOT MRV_BUILD_TESTS)
         return()
@@ -316,7 +323,7 @@ function(mrv_add_site_test name)
     else()
         set(lock)
     endif()
-    mrv_add_test(${name} SOURCES ${A_SOURCES} LIBS mrvdisplaytest ${A_LIBS} LABELS site TIMEOUT 900 ${lock})
+    mrv_add_test(${name} SOURCES ${A_SOURCES} LIBS mrvdisplaytest ${A_LIBS} LABELS site TIMEOUT 900 COST 1000 ${lock})
     if(A_INCLUDE_DIRS)
         target_include_directories(${name} PRIVATE ${A_INCLUDE_DIRS})
     endif()
