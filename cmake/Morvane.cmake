@@ -234,7 +234,9 @@ function(mrv_add_test name)
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 120)
     endif()
-    set(props TIMEOUT ${A_TIMEOUT})
+    # The run's last test ends what test programs left behind
+    # (support/testpaths).
+    set(props TIMEOUT ${A_TIMEOUT} FIXTURES_REQUIRED mrv_test_processes)
     # The stream clients and the camera query run many threads: their tests
     # also run under ThreadSanitizer (label tsan, target tsan_tests).
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,0 +1,111 @@
+// Finds and ends the processes test programs marked (mrv/test/Leftovers.h).
+#include "mrv/test/Leftovers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace mrv::test {
+
+namespace {
+
+std::string readWhole(const std::string& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buf[8192];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// Field 22 of /proc/PID/stat: when the process started, in clock ticks
+// since boot; with the pid it names one process for good.
+std::optional<std::string> startTime(long pid)
+{
+    const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+    const auto end = stat.rfind(')');
+    if (end == std::string::npos)
+        return std::nullopt;
+    std::size_t at = end + 2;
+    for (int field = 3; field < 22; ++field) {
+        at = stat.find(' ', at);
+        if (at == std::string::npos)
+            return std::nullopt;
+        ++at;
+    }
+    return stat.substr(at, stat.find(' ', at) - at);
+}
+
+bool markerAlive(const std::string& mark)
+{
+    const auto dot = mark.find('.');
+    if (dot == std::string::npos)
+        return false;
+    const long pid = std::strtol(mark.c_str(), nullptr, 10);
+    const auto start = startTime(pid);
+    return start && *start == mark.substr(dot + 1);
+}
+
+} // namespace
+
+std::string markOf(long pid)
+{
+    const auto start = startTime(pid);
+    return std::to_string(pid) + '.' + (start ? *start : std::string("0"));
+}
+
+std::vector<std::string> endMarkedProcesses(bool mine, bool orphaned)
+{
+    std::vector<std::string> ended;
+    const std::string prefix = std::string(kOwnerVariable) + '=';
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return ended;
+    const long self = ::getpid();
+    const char* marked = std::getenv(kOwnerVariable);
+    const std::string own = marked ? marked : "";
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == self)
+            continue;
+        const std::string environ = readWhole("/proc/" + std::to_string(pid) + "/environ");
+        std::string mark;
+        for (std::size_t at = 0; at < environ.size();) {
+            const std::size_t next = environ.find('\0', at);
+            const std::size_t len = (next == std::string::npos ? environ.size() : next) - at;
+            if (environ.compare(at, prefix.size(), prefix) == 0 && len >= prefix.size())
+                mark = environ.substr(at + prefix.size(), len - prefix.size());
+            at += len + 1;
+        }
+        if (mark.empty())
+            continue;
+        // Never the marking program itself (a child it forked runs this too).
+        if (std::strtol(mark.c_str(), nullptr, 10) == pid)
+            continue;
+        const bool ours = mark == own;
+        if ((mine && ours && !own.empty()) || (orphaned && !ours && !markerAlive(mark))) {
+            std::string command = readWhole("/proc/" + std::to_string(pid) + "/cmdline");
+            for (char& c : command)
+                if (c == '\0')
+                    c = ' ';
+            if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
+                ended.push_back(std::to_string(pid) + ' ' + command);
+        }
+    }
+    ::closedir(proc);
+    return ended;
+}
+
+} // namespace mrv::test

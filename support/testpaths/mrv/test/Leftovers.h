@@ -1,0 +1,26 @@
+#pragma once
+// The processes a test program started, however far away they went: every
+// test program marks its environment at start (kOwnerVariable, its pid and
+// start time), which every process it starts inherits, a service
+// started as a daemon (setsid, a second fork, adopted by init) included.
+// At its normal end a test program ends each process that still carries
+// its mark; at its start it ends those whose marking program is gone (one
+// that crashed or was killed at its time-out), and the test run's last
+// test (test_run_leaves_no_process) does the same once all others ended.
+#include <string>
+#include <vector>
+
+namespace mrv::test {
+
+inline constexpr const char* kOwnerVariable = "MRV_TEST_OWNER";
+
+// The mark of process `pid`: its pid and its start time.
+std::string markOf(long pid);
+
+// Ends (SIGKILL) every process but this one and the marking programs
+// whose mark is this process's own (`mine`, the kOwnerVariable of its
+// environment) or names a program that no longer runs (`orphaned`);
+// returns a line for each one ended: its pid and command line.
+std::vector<std::string> endMarkedProcesses(bool mine, bool orphaned);
+
+} // namespace mrv::test
