@@ -34,6 +34,15 @@ the first N of them (--young) inside the recording's first LazyWriteTimeout
 At the end: median and maximum loss, the maximum over the kills in a young
 recording (within its first LazyWriteTimeout) and over the others, and the
 rows left open after the last run stopped cleanly (must be 0).
+
+The run fails (exit 1, a line "FAILED: ..." each) when a kill lost more than
+the limits the README gives, each with a margin of MARGIN_S for the frames
+on their way from the camera and a loaded machine (in a young recording
+half a second, in an older one LazyWriteTimeout), when a kill's row was
+still open after the next start had begun to record or a row is left open
+at the end, or when a killed recording's closed row disagrees with its files
+(another frame count, or an end more than a second, the row's whole-second
+rounding, away from its last frame's).
 """
 import argparse
 import datetime
@@ -52,6 +61,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "capacity"))
 from capacity import Camera, Tool, add_camera, bench_settings  # noqa: E402
 
 EPOCH_FILETIME = 116444736000000000
+# What a young recording keeps at most unwritten (its frames go to the disk
+# every half second until its first LazyWriteTimeout has passed).
+YOUNG_WRITE_S = 0.5
+MARGIN_S = 1.0
 
 
 def filetime_to_seconds(ft):
@@ -120,6 +133,20 @@ class Bench:
             return {}
         return dict(line.split("=", 1) for line in r.stdout.splitlines() if "=" in line)
 
+    def row_disagrees(self, row_id, info):
+        """How a closed row differs from what its files hold (`info`, its rec
+        info), or None when they agree."""
+        found = self.rows(f"select frames, endtime from recs where id = {row_id}")
+        if not found or not found[0][1]:
+            return "has no end"
+        frames, end = int(found[0][0] or 0), float(found[0][1])
+        on_disk = int(info.get("frames", 0))
+        if frames != on_disk:
+            return f"counts {frames} frames where its files hold {on_disk}"
+        if on_disk and abs(day_number_to_seconds(end) - filetime_to_seconds(int(info["end_utc"]))) > 1.0:
+            return "ends more than a second away from its last frame"
+        return None
+
     def open_rows(self, but=None):
         sql = "select count(*) from recs where (endtime is null or endtime = 0)"
         if but is not None:
@@ -144,6 +171,7 @@ def main():
     cam = Camera("1280x720")
     bench = Bench(args.bin_dir, args.lazy_ms)
     finished = False
+    failures = ["the run did not end"]
     try:
         add_camera(bench.tool, bench.db, cam.port, bench.rec, "Crash camera")
         # The clean run: how far the camera's stamps trail the clock.
@@ -164,6 +192,7 @@ def main():
         losses = []
         young_losses, old_losses = [], []
         unclosed_kills = 0
+        failures = []
         bench.start()
         current = bench.wait_for_row(first)
         delays = [float(a) for a in args.at.split(",") if a.strip()]
@@ -189,9 +218,18 @@ def main():
             (young_losses if age <= lazy_s else old_losses).append(loss)
             # The next start closes the killed run's row before it records.
             bench.start()
+            killed = current
             current = bench.wait_for_row(current)
             closed = bench.open_rows(but=current) == 0
             unclosed_kills += not closed
+            limit = (YOUNG_WRITE_S if age <= lazy_s else lazy_s) + MARGIN_S
+            if loss > limit:
+                failures.append(f"kill {k} at age {age:.2f} s lost {loss:.2f} s, more than {limit:.2f} s")
+            if not closed:
+                failures.append(f"kill {k}: a row was still open once the next start recorded")
+            disagreement = bench.row_disagrees(killed, info)
+            if disagreement:
+                failures.append(f"kill {k}: the row of recording {killed} {disagreement}")
             print(f"{k:>4} {delay:>7.2f} {age:>6.2f} {info.get('frames', '0'):>6} {loss:>7.2f} {'yes' if closed else 'NO':>6}",
                   flush=True)
         bench.stop(signal.SIGTERM)
@@ -202,6 +240,10 @@ def main():
               f"(LazyWriteTimeout {lazy_s:.1f} s); max in a young recording {most(young_losses)}, "
               f"in an older one {most(old_losses)}; kills followed by an open row {unclosed_kills}; "
               f"rows left open {left_open}")
+        if left_open:
+            failures.append(f"{left_open} rows left open after the last clean stop")
+        for failure in failures:
+            print(f"FAILED: {failure}")
         finished = True
     finally:
         if bench.service and bench.service.poll() is None:
@@ -212,6 +254,8 @@ def main():
             print(f"installation: {bench.home}")
         else:
             shutil.rmtree(bench.home, ignore_errors=True)
+    if failures:
+        sys.exit(1)
 
 
 if __name__ == "__main__":
