@@ -79,10 +79,17 @@ int main(int argc, char** argv)
                     givenText(given).c_str());
         firstWhy(cameraShort(given, controlMs, 25L * seconds * 9 / 10));
         oursTries.push_back(ours);
-        const auto camera0 = camera.mark();
-        const DecodeRun decoder = ffmpegRan ? runFfmpegDecoders(url, 1, seconds) : DecodeRun{};
+        // ffmpeg is measured as the control is: in a window after the same
+        // warm-up, without its start and stream set-up.
+        auto camera0 = camera.mark();
+        const DecodeRun decoder = ffmpegRan ? runFfmpegDecoders(url, 1, seconds, 2, [&](bool opens) {
+            if (opens)
+                camera0 = camera.mark();
+            else
+                given = camera.since(camera0);
+        })
+                                            : DecodeRun{};
         if (decoder.ran) {
-            given = camera.since(camera0);
             const long ffmpegFrames = decoder.frames;
             const double ffmpegMs = decoder.cpuMs;
             const double theirs = ffmpegFrames ? ffmpegMs / static_cast<double>(ffmpegFrames) : 0.0;

@@ -14,10 +14,13 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -181,46 +184,102 @@ struct DecodeRun {
 };
 
 // `count` ffmpeg processes decoding `url` (over TCP) to nothing at the same
-// time for `seconds`: what they decoded, by the last "frame=" of each one's
-// progress, and the CPU they took.
-inline DecodeRun runFfmpegDecoders(const std::string& url, int count, int seconds)
+// time: what they decoded, by the "frame=" of each one's progress, and the
+// CPU they took. With `warmupSeconds` 0 their whole runs of `seconds`
+// count; otherwise, as our side is measured, only a window of `seconds`
+// that opens `warmupSeconds` after their start, once they have started,
+// connected and set up the stream, and closes before they end (their CPU
+// read from /proc at both ends, their frames from the progress they print
+// ten times a second); `window` is then told when the window opens (true)
+// and closes (false), for the peer's own figures over the same window.
+inline DecodeRun runFfmpegDecoders(const std::string& url, int count, int seconds, int warmupSeconds = 0,
+                                   const std::function<void(bool)>& window = {})
 {
     DecodeRun run;
     run.ran = true;
-    std::vector<std::pair<pid_t, std::string>> children;
-    const std::string s = std::to_string(seconds);
+    struct Child {
+        pid_t pid;
+        std::string log;
+        double cpu0 = 0;
+        long frames0 = 0;
+    };
+    std::vector<Child> children;
+    // A windowed run goes on a second past the window's end.
+    const std::string s = std::to_string(warmupSeconds > 0 ? warmupSeconds + seconds + 1 : seconds);
     for (int i = 0; i < count; ++i) {
         const std::string log = "/tmp/mrv_bench_ffmpeg." + std::to_string(::getpid()) + "." + std::to_string(i);
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"ffmpeg", "-nostdin", "-hide_banner", "-rtsp_transport", "tcp", "-i", url.c_str(),
-                              "-t", s.c_str(), "-f", "null", "-", nullptr};
+        const char* argv[] = {"ffmpeg", "-nostdin", "-hide_banner", "-stats_period", "0.1", "-rtsp_transport", "tcp",
+                              "-i", url.c_str(), "-t", s.c_str(), "-f", "null", "-", nullptr};
         pid_t pid = 0;
         if (posix_spawnp(&pid, "ffmpeg", &fa, nullptr, const_cast<char**>(argv), environ) == 0)
-            children.emplace_back(pid, log);
+            children.push_back({pid, log});
         else
             run.ran = false;
         posix_spawn_file_actions_destroy(&fa);
     }
-    for (const auto& [pid, log] : children) {
-        int status = 0;
-        rusage usage{};
-        ::wait4(pid, &status, 0, &usage);
-        run.cpuMs += cpuMs(usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            ++run.failed;
+    const auto logText = [](const std::string& log) {
+        std::string text;
         if (FILE* f = std::fopen(log.c_str(), "r")) {
-            std::string text;
             char buf[4096];
             std::size_t n;
             while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
                 text.append(buf, n);
             std::fclose(f);
-            run.frames += ffmpegFrames(text);
         }
-        std::remove(log.c_str());
+        return text;
+    };
+    // utime + stime of a running child, in milliseconds.
+    const auto childCpuMs = [](pid_t pid) {
+        std::string stat;
+        if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+            char buf[1024];
+            std::size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+                stat.append(buf, n);
+            std::fclose(f);
+        }
+        const auto end = stat.rfind(')');
+        if (end == std::string::npos)
+            return 0.0;
+        std::istringstream fields(stat.substr(end + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14 || i == 15)
+                ticks += std::atof(field.c_str());
+        return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    };
+    if (warmupSeconds > 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(warmupSeconds));
+        if (window)
+            window(true);
+        for (Child& c : children) {
+            c.cpu0 = childCpuMs(c.pid);
+            c.frames0 = ffmpegFrames(logText(c.log));
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        for (Child& c : children) {
+            run.cpuMs += childCpuMs(c.pid) - c.cpu0;
+            run.frames += ffmpegFrames(logText(c.log)) - c.frames0;
+        }
+        if (window)
+            window(false);
+    }
+    for (const Child& c : children) {
+        int status = 0;
+        rusage usage{};
+        ::wait4(c.pid, &status, 0, &usage);
+        if (warmupSeconds <= 0) {
+            run.cpuMs += cpuMs(usage);
+            run.frames += ffmpegFrames(logText(c.log));
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++run.failed;
+        std::remove(c.log.c_str());
     }
     return run;
 }

@@ -119,9 +119,18 @@ int main(int argc, char** argv)
             v->close();
             delete v;
         }
-        const auto camera0 = home.camera.mark();
-        const DecodeRun decoders = runFfmpegDecoders(url, cells, seconds);
-        Try ff{decoders.frames, decoders.cpuMs, home.camera.since(camera0)};
+        // The decoders are measured as the view is: in a window after the
+        // same warm-up, without their starts and stream set-ups.
+        auto camera0 = home.camera.mark();
+        Try ff;
+        const DecodeRun decoders = runFfmpegDecoders(url, cells, seconds, 3, [&](bool opens) {
+            if (opens)
+                camera0 = home.camera.mark();
+            else
+                ff.camera = home.camera.since(camera0);
+        });
+        ff.pictures = decoders.frames;
+        ff.cpu = decoders.cpuMs;
         firstWhy(cameraShort(view.camera, view.cpu, 25L * seconds * 9 / 10));
         firstWhy(cameraShort(ff.camera, ff.cpu, 25L * seconds * 9 / 10));
         firstWhy(decodersShort(decoders, cells, seconds));
