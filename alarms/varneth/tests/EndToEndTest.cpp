@@ -127,10 +127,19 @@ TEST(EndToEnd, SigtermClosesTheConsoleTheNormalWay)
     EXPECT_TRUE(stored[0].endsWith(QStringLiteral("#1#1"))) << stored[0].toStdString();
 }
 
-// The console killed in a burst of alarms: those it had read from the
-// mailslot and not yet shown (or shown and nobody attended) come back at its
-// next start, marked, and a clean end leaves nothing to come back.
-TEST(EndToEnd, AlarmsAKilledConsoleHadReadComeBackAtItsNextStart)
+// The console ended in a burst of alarms, killed or stopped the normal way
+// (a logout, a shutdown): those it had read from the mailslot and not yet
+// shown (or, killed, shown and nobody attended) come back at its next start,
+// marked, and a clean end with nothing waiting leaves nothing to come back.
+struct EndCase {
+    const char* name;
+    int signal;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class EndedInABurst : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndedInABurst, TheAlarmsTheConsoleHadReadComeBackAtItsNextStart)
 {
     ConsoleHome h("0", nullptr); // pop-up mode: an alarm shown is opened, so attended, at once
     auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killed_service"));
@@ -171,16 +180,27 @@ TEST(EndToEnd, AlarmsAKilledConsoleHadReadComeBackAtItsNextStart)
     // The first alarm is shown (and attended): the others wait for their tick.
     ASSERT_TRUE(spinUntil([&] { const auto a = attended(); return !a.empty() && a.front(); }, 120000))
         << console.readAll().toStdString();
-    ::kill(pid, SIGKILL);
+    ::kill(pid, GetParam().signal);
     ASSERT_TRUE(console.waitForFinished(60000));
+    if (GetParam().signal == SIGTERM) {
+        EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(console.exitCode(), 0) << console.readAll().toStdString();
+    }
     const auto before = attended();
     ASSERT_EQ(before.size(), static_cast<std::size_t>(kBurst));
     const auto lost = static_cast<int>(std::count(before.begin(), before.end(), false));
     ASSERT_GT(lost, 0);
 
-    ASSERT_EQ(h.start(), mdl_main::kRunning);
-    EXPECT_TRUE(spinUntil([&] { const auto a = attended(); return std::count(a.begin(), a.end(), true) == kBurst; },
-                          120000));
+    // Every text the restart logs or shows is in the catalogue.
+    testing::internal::CaptureStderr();
+    const int started = h.start();
+    EXPECT_TRUE(started == mdl_main::kRunning && spinUntil([&] {
+                    const auto a = attended();
+                    return std::count(a.begin(), a.end(), true) == kBurst;
+                }, 120000));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(started, mdl_main::kRunning);
+    EXPECT_EQ(err.find("missing from the catalogue"), std::string::npos) << err;
     const QString mark = mdl_main::Text(mrv::varneth::FrmMain::kRecoveredText).arg(QString());
     ASSERT_FALSE(mark.isEmpty());
     int marked = 0;
@@ -195,5 +215,9 @@ TEST(EndToEnd, AlarmsAKilledConsoleHadReadComeBackAtItsNextStart)
     db = {};
     QSqlDatabase::removeDatabase(QStringLiteral("killed_service"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndedInABurst,
+                         ::testing::Values(EndCase{"Killed", SIGKILL}, EndCase{"Stopped", SIGTERM}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "liveviewer/ViewerOverlays.h"
 #include "liveviewer/frmCamViewerb.h"
 
+#include <QLabel>
 #include <QToolButton>
 
 using namespace varnethtest;
@@ -139,6 +140,56 @@ TEST_F(GroupWindow, ARefreshedAlarmShowsItsNewTextInItsGroupViewerAndIsAcknowled
     EXPECT_TRUE(main->tiles()[0]->isHidden());
     EXPECT_TRUE(main->m_FrmCamviewersB.empty());
     EXPECT_EQ(ackUser(1), QByteArray("root\0\0\0\0", 8));
+}
+
+// Alarms that waited on the list get the cells when the console switches to
+// group mode: nobody has looked at them, and none is attended until the
+// operator opens it. An alarm that arrives in group mode is attended by its
+// viewer showing it as it comes.
+TEST_F(GroupWindow, ASwitchToGroupModeAttendsNoAlarmThatWaitedOnTheList)
+{
+    fourCells();
+    FrmMain* main = h.main();
+    h.send({logged(-1, "Alarm 0", 0), logged(-1, "Alarm 1", 1)});
+    h.take(2);
+    const QByteArray none(8, '\0'), root("root\0\0\0\0", 8);
+    groupMode(90);
+    ASSERT_EQ(main->m_FrmCamviewersB.size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NE(main->tiles()[k]->CVHwndB, 0);
+        EXPECT_FALSE(main->entries()[k].acknowledged);
+        EXPECT_EQ(ackUser(k), none);
+    }
+
+    h.send({logged(-1, "Alarm 2", 2)});
+    h.take(1);
+    ASSERT_EQ(main->m_FrmCamviewersB.size(), 3);
+    EXPECT_EQ(ackUser(2), root);
+
+    main->OpenAlarm(1);
+    EXPECT_EQ(ackUser(1), root);
+    EXPECT_EQ(ackUser(0), none);
+}
+
+// A camera viewer in a cell narrower than its alarm's text shows the text
+// from its start, cut at its end, and the whole of it as its tool tip.
+TEST_F(GroupWindow, ACellsCaptionTooLongForItReadsFromItsStart)
+{
+    fourCells();
+    addCamera(7, QStringLiteral("Gate"));
+    frmAlarmGroup* group = groupMode(90);
+    const QByteArray text = "Not attended when the console ended: burst 7";
+    h.send({logged(7, text, 0)});
+    h.take(1);
+    group->resize(h.main()->width() + 400, 500);
+    auto* cam = qobject_cast<mrv::client::frmCamViewerb*>(h.main()->m_FrmCamviewersB.at(0));
+    ASSERT_TRUE(cam);
+    QLabel* caption = cam->bottomLine();
+    ASSERT_TRUE(spinUntil([&] { return caption->isVisible() && caption->width() < 250; }));
+    EXPECT_TRUE(caption->text().startsWith(QStringLiteral("Not attended"))) << caption->text().toStdString();
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width());
+    EXPECT_EQ(caption->toolTip(), QString::fromLatin1(text));
 }
 
 TEST_F(GroupWindow, CellsTakeTheirShareOfTheAreaAndOverlapByOnePixel)

@@ -194,36 +194,54 @@ TEST(TrayMenu, AStartWithoutTheMailslotShowsReceptionOff)
     EXPECT_TRUE(h.main()->receptionOn());
 }
 
-TEST(TrayMenu, ClosingTheFirstTimeStoresTheWindowsPlaceInListMode)
+// The first closing stores the window's place and nothing else: a console
+// without a row (pop-up mode) stays in pop-up mode, one whose row holds no
+// value (the list window shown) in list mode.
+TEST(TrayMenu, ClosingTheFirstTimeStoresTheWindowsPlaceAndKeepsTheMode)
 {
-    ConsoleHome h("0", nullptr);
-    ASSERT_EQ(h.start(), mdl_main::kRunning);
-    FrmMain* main = h.main();
-    EXPECT_FALSE(main->isVisible()); // pop-up mode without a row
-    main->ShowLog();
-    QPointer<QWidget> log = main->logWindow();
-    QSignalSpy windows(main, &FrmMain::alarmWindowsClosing);
-    const QRect place = main->frameGeometry();
-    QSystemTrayIcon* tray = main->trayIcon();
-    QPointer<FrmMain> alive = main;
+    const struct {
+        const char* row; // nullptr: none
+        const char* before;
+        const char* after;
+        bool shown;
+        int mode;
+    } cases[] = {
+        {nullptr, "1#0#10#0#1#", "#0#1", false, 0},
+        {"", "1#0#10#0#1#", "#1", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row ? "empty row" : "no row");
+        ConsoleHome h("0", c.row);
+        ASSERT_EQ(h.start(), mdl_main::kRunning);
+        FrmMain* main = h.main();
+        EXPECT_EQ(main->isVisible(), c.shown);
+        main->ShowLog();
+        QPointer<QWidget> log = main->logWindow();
+        QSignalSpy windows(main, &FrmMain::alarmWindowsClosing);
+        const QRect place = main->frameGeometry();
+        QSystemTrayIcon* tray = main->trayIcon();
+        QPointer<FrmMain> alive = main;
 
-    main->RunMenuCommand(main->menu()->FindItem(QStringLiteral("Close")));
-    EXPECT_EQ(windows.count(), 1);
-    EXPECT_FALSE(tray->isVisible());
-    EXPECT_FALSE(std::filesystem::exists(mrv::platform::mailslotPath("alm")));
-    EXPECT_TRUE(spinUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return log.isNull() && alive.isNull();
-    }));
-    EXPECT_EQ(stored(h), QStringLiteral("1#0#10#1#1#") + rectangle(place) + QStringLiteral("#1"));
+        main->RunMenuCommand(main->menu()->FindItem(QStringLiteral("Close")));
+        EXPECT_EQ(windows.count(), 1);
+        EXPECT_FALSE(tray->isVisible());
+        EXPECT_FALSE(std::filesystem::exists(mrv::platform::mailslotPath("alm")));
+        EXPECT_TRUE(spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return log.isNull() && alive.isNull();
+        }));
+        EXPECT_EQ(stored(h), QLatin1String(c.before) + rectangle(place) + QLatin1String(c.after));
 
-    // The next start shows the list window at that place.
-    mdl_main::ExitApp();
-    mdl_main::ResetForTests();
-    ASSERT_EQ(h.start(), mdl_main::kRunning);
-    EXPECT_TRUE(h.main()->isVisible());
-    EXPECT_EQ(h.main()->config().showMode, 1);
-    EXPECT_EQ(h.main()->frameGeometry().topLeft(), place.topLeft());
+        // The next start shows the console as the first one did.
+        mdl_main::ExitApp();
+        mdl_main::ResetForTests();
+        ASSERT_EQ(h.start(), mdl_main::kRunning);
+        EXPECT_EQ(h.main()->isVisible(), c.shown);
+        EXPECT_EQ(h.main()->config().showMode, c.mode);
+        if (c.shown) {
+            EXPECT_EQ(h.main()->frameGeometry().topLeft(), place.topLeft());
+        }
+    }
 }
 
 } // namespace

@@ -124,10 +124,18 @@ std::vector<AlarmJournal::Message> AlarmJournal::TakeUnattended(const QString& l
         if (attended && !*attended)
             kept.push_back(std::move(m));
     }
-    if (kept.empty()) {
+    Keep(kept, error);
+    return kept;
+}
+
+bool AlarmJournal::Keep(const std::vector<Message>& messages, QString* error) const
+{
+    if (messages.empty()) {
         Clear();
-        return kept;
+        return true;
     }
+    if (!openFolder(file_, error))
+        return false;
     // Written beside the old file and put in its place: a crash now leaves
     // one or the other whole.
     const QString fresh = file_ + QStringLiteral(".new");
@@ -135,7 +143,7 @@ std::vector<AlarmJournal::Message> AlarmJournal::TakeUnattended(const QString& l
     const int fd = platform::openSiteFile(QFile::encodeName(fresh).toStdString(),
                                           O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kJournalMode);
     QByteArray all;
-    for (const Message& m : kept)
+    for (const Message& m : messages)
         all += record(m);
     const bool ok = fd >= 0 && writeAll(fd, all) && ::fsync(fd) == 0;
     const int err = errno;
@@ -145,8 +153,9 @@ std::vector<AlarmJournal::Message> AlarmJournal::TakeUnattended(const QString& l
         if (error)
             *error = errnoText(fresh, ok ? errno : err);
         QFile::remove(fresh);
+        return false;
     }
-    return kept;
+    return true;
 }
 
 void AlarmJournal::Clear() const

@@ -6,8 +6,9 @@
 // loses every alarm it had read and not yet shown or seen attended. The next
 // start of the user's console takes from the file the alarms that nobody
 // attended (their record in the day's alarm log still has no
-// acknowledgement) and shows them again, marked as such. A clean end empties
-// it: what is left on the list then, the operator has seen.
+// acknowledgement) and shows them again, marked as such. A clean end keeps
+// only the alarms still waiting for their tile: what the list showed by
+// then, the operator has seen.
 //
 // Each message is one record: its length (2 bytes, little-endian) and its
 // bytes as read. A record cut short by a crash is left out.
@@ -34,7 +35,9 @@ public:
     // Of the file's messages, those whose alarm the service logged in
     // `logDir` and nobody attended; the file is left holding just them.
     std::vector<Message> TakeUnattended(const QString& logDir, QString* error = nullptr) const;
-    // A clean end: nothing to give back.
+    // The file left holding just `messages` (none: no file); false with
+    // *error when it could not be written.
+    bool Keep(const std::vector<Message>& messages, QString* error = nullptr) const;
     void Clear() const;
 
 private:

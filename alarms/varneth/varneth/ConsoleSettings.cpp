@@ -59,8 +59,10 @@ QString RectangleText(const QRect& frame)
 
 QString WithRectangle(const QString& stored, const QRect& frame)
 {
+    // A row without a value shows the list window with the settings' first
+    // values: the list-mode value that says so.
     if (stored.isEmpty())
-        return QStringLiteral("1#0#10#1#1#") + RectangleText(frame) + QStringLiteral("#1");
+        return QStringLiteral("1#0#10#0#1#") + RectangleText(frame) + QStringLiteral("#1");
     QStringList items = stored.split(QLatin1Char('#'));
     if (items.size() < 6)
         return stored;

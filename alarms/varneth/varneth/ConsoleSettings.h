@@ -58,9 +58,10 @@ bool IsNumeric(const QStringList& items, int index);
 std::int32_t DeletionSeconds(std::int16_t value, std::int16_t unit, std::int32_t previous);
 
 QString RectangleText(const QRect& frame);
-// The stored value with item 5 replaced by the window's rectangle; for an
-// empty value the list-mode value a console writes the first time. A value
-// of fewer than six items comes back unchanged.
+// The stored value with item 5 replaced by the window's rectangle, every
+// other item as it was; for an empty value (which shows the list window)
+// the list-mode value with the first values. A value of fewer than six
+// items comes back unchanged.
 QString WithRectangle(const QString& stored, const QRect& frame);
 
 } // namespace settings

@@ -205,7 +205,7 @@ void FrmMain::DrainMailslot()
             if (!std::exchange(journalFailing_, true))
                 mdl_Log::WriteLog(1049, QStringLiteral("the alarms read cannot be kept for a restart: ") + why);
         } else if (std::exchange(journalFailing_, false)) {
-            mdl_Log::WriteLog(0, QStringLiteral("the alarms read are kept for a restart again"));
+            mdl_Log::WriteLog(1049, QStringLiteral("the alarms read are kept for a restart again"));
         }
         fifo_.push_back({std::move(message->bytes), false});
         if (fifo_.size() > kMaxWaiting) {
@@ -232,10 +232,20 @@ int FrmMain::RecoverAlarms()
     for (auto it = unattended.rbegin(); it != unattended.rend(); ++it)
         fifo_.push_front({std::move(*it), true});
     if (!unattended.empty())
-        mdl_Log::WriteLog(0, QStringLiteral("%1 alarms that nobody attended before the console last ended without "
-                                            "closing are shown again")
+        mdl_Log::WriteLog(1049, QStringLiteral("%1 alarms that nobody attended before the console last ended are "
+                                               "shown again")
                                  .arg(unattended.size()));
     return static_cast<int>(unattended.size());
+}
+
+void FrmMain::KeepWaiting()
+{
+    std::vector<AlarmJournal::Message> waiting;
+    for (const Waiting& w : fifo_)
+        waiting.push_back(w.bytes);
+    QString why;
+    if (!journal_.Keep(waiting, &why))
+        mdl_Log::WriteLog(1049, QStringLiteral("the alarms waiting cannot be kept for the next start: ") + why);
 }
 
 void FrmMain::DropOldestAlarm()

@@ -114,9 +114,9 @@ public:
     // each message kept in the user's alarm journal as it is read.
     void DrainMailslot();
     // At start: the alarms a console of this user had read and nobody
-    // attended before it ended without closing (killed, the machine down)
-    // are queued again ahead of any new one, their tiles marked as such.
-    // Returns how many.
+    // attended before it ended (killed, the machine down, or closed while
+    // they waited for their tile) are queued again ahead of any new one,
+    // their tiles marked as such. Returns how many.
     int RecoverAlarms();
     // Text number of the mark of a recovered alarm's description.
     static constexpr std::int32_t kRecoveredText = 5095;
@@ -189,7 +189,11 @@ public:
     int FindViewerList(std::int32_t hwnd) const;
     bool IsFreeViewer(std::int32_t hwnd) const;
     // Opens tile k's viewer in the next free cell of the group window.
-    void OpenGroupViewer(int k);
+    // `arriving`: the alarm has just come in, and its viewer showing in the
+    // window the operator watches attends it; a cell given later to an
+    // alarm that waited on the list (a switch to group mode, a cell freed)
+    // does not: that alarm is attended when the operator opens or removes it.
+    void OpenGroupViewer(int k, bool arriving = false);
     // Closes every free-floating window, then every group viewer.
     void UnloadViewers();
 
@@ -246,6 +250,8 @@ private:
     // dropping the oldest (logged).
     void DropOldestAlarm();
     void CloseOldestWindow();
+    // A clean end: the journal keeps just the messages still waiting.
+    void KeepWaiting();
     QString AlarmLogText(const AlarmControl* tile) const;
     // The settings' and the closing's steps for the windows and the docking.
     void ConnectViewers();

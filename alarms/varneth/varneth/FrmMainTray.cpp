@@ -185,13 +185,15 @@ void FrmMain::OpenSettings()
 
 void FrmMain::storeRectangle(bool hideAfter)
 {
-    try {
-        const QString key = QString::fromLatin1(kSettingsKey);
-        const QString stored = mrv::brennix::GetPrm(mdl_main::Db(), key);
+    // Without a row the console runs on the default value: that value, with
+    // the window's place, is what is stored, so the place is all that changes.
+    const QString key = QString::fromLatin1(kSettingsKey);
+    QString error;
+    const QString stored = mrv::brennix::GetPrmDef(mdl_main::Db(), key, QString::fromLatin1(kDefaultSettings), &error);
+    if (error.isEmpty())
         mrv::brennix::SetPrm(mdl_main::Db(), key, settings::WithRectangle(stored, frameGeometry()));
-    } catch (const std::exception& e) {
-        mdl_Log::WriteLog(1049, QStringLiteral("the window's place was not stored: ") + QString::fromStdString(e.what()));
-    }
+    else
+        mdl_Log::WriteLog(1049, QStringLiteral("the window's place was not stored: ") + error);
     if (hideAfter)
         hide();
 }
@@ -254,13 +256,18 @@ void FrmMain::QueryUnload()
     closing_ = true;
     tmrDelAlarAut_.stop();
     SetTrayIcon(1);
+    // What the mailslot still holds was sent to this console: it joins the
+    // queue, and the journal, before the mailslot goes.
+    if (receptionOn_)
+        DrainMailslot();
     SetReception(false);
     // The alarm windows report their closing; with delete on close their
     // alarms are removed and acknowledged before the console ends.
     emit alarmWindowsClosing();
-    // A clean end: the alarms still listed were the operator's to see, and
-    // the next start does not show them again.
-    journal_.Clear();
+    // A clean end: the alarms listed were the operator's to see, and the
+    // next start does not show them again; those still waiting for their
+    // tile nobody saw, and the next start shows them, marked as such.
+    KeepWaiting();
     storeRectangle(false);
     if (m_FrmLog)
         m_FrmLog->close();

@@ -342,7 +342,7 @@ void FrmMain::ClosingCamViewer(std::int32_t hwnd, std::int32_t newState)
         RemoveAlarm(k, closing_ ? QStringLiteral("AUTO") : QString());
 }
 
-void FrmMain::OpenGroupViewer(int k)
+void FrmMain::OpenGroupViewer(int k, bool arriving)
 {
     if (k < 0 || k >= tileCount() || !config_.groupMode || !group_)
         return;
@@ -357,7 +357,7 @@ void FrmMain::OpenGroupViewer(int k)
         tile->RefreshPaint(w->windowTitle());
     m_FrmCamviewersB.add(w);
     tile->CVHwndB = w->hwnd();
-    if (!entries_[static_cast<std::size_t>(k)].acknowledged)
+    if (arriving && !entries_[static_cast<std::size_t>(k)].acknowledged)
         WriteAcknowledgement(k);
 }
 
@@ -366,7 +366,7 @@ void FrmMain::AfterIntake(int index, bool found)
     frmAlarmGroup::resizePending = true;
     if (!found && config_.groupMode && !full) {
         if (cellsInUse < m_RgnsCnt) {
-            OpenGroupViewer(tileCount() - 1);
+            OpenGroupViewer(tileCount() - 1, true);
             ++cellsInUse;
         } else {
             full = true;

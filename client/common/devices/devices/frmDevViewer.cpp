@@ -74,7 +74,7 @@ frmDevViewer::frmDevViewer(QWidget* parent, const DevViewerTexts& texts)
     tvwInputs->setObjectName(QStringLiteral("tvwInputs"));
     tvwOutputs->setObjectName(QStringLiteral("tvwOutputs"));
 
-    LblSen = new QLabel(this);
+    LblSen = new mrv::windows::ElidedLabel(this);
     LblSen->setObjectName(QStringLiteral("LblSen"));
     LblSen->setFixedHeight(kTextHeight);
     LblSen->setAlignment(Qt::AlignCenter);
@@ -227,7 +227,7 @@ void frmDevViewer::CropWnd()
 void frmDevViewer::ShowSens(const QString& caption, std::uint8_t ex)
 {
     if (ex == 0) {
-        LblSen->setText(caption);
+        LblSen->setWholeText(caption);
         LblSen->show();
     }
     Form_Resize();

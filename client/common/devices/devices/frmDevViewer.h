@@ -10,6 +10,7 @@
 // the others ("fix"), as every shell window.
 #include "devices/DevViewerTexts.h"
 #include "devices/DeviceDriver.h"
+#include "mrvwindows/ElidedLabel.h"
 #include "mrvwindows/ShellWindow.h"
 
 #include "camera/C_DBIODevice.h"
@@ -134,7 +135,7 @@ public:
     QTreeWidget* tvwOutputs = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    QLabel* LblSen = nullptr;
+    mrv::windows::ElidedLabel* LblSen = nullptr;
     // Why the trees show nothing, while no state comes.
     QLabel* lblNoState = nullptr;
     QToolButton* imgCloseAlarm = nullptr;

@@ -153,7 +153,7 @@ frmCamViewerb::frmCamViewerb(mrv::controls::MRVJoystickControl* joystick, QWidge
                                                   (line ? LblSen->height() : 0)};
         },
         [this] { return m_Recording; });
-    LblSen = new QLabel(this);
+    LblSen = new mrv::windows::ElidedLabel(this);
     LblSen->setFixedHeight(kTextHeight);
     LblSen->setAutoFillBackground(true);
     LblSen->hide();
@@ -644,7 +644,7 @@ void frmCamViewerb::ShowSens(const QString& text, std::uint8_t p_Ex)
         LblSen->setAlignment(Qt::AlignCenter);
         LblSen->setFrameShape(QFrame::Box);
         LblSen->setStyleSheet(QStringLiteral("background-color: black; color: palette(window);"));
-        LblSen->setText(text);
+        LblSen->setWholeText(text);
         LblSen->show();
     }
     Form_Resize();

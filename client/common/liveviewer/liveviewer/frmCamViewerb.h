@@ -17,6 +17,7 @@
 #include "liveviewer/ViewerStatusMessage.h"
 #include "liveviewer/ViewerStreamState.h"
 #include "liveviewer/ViewerTexts.h"
+#include "mrvwindows/ElidedLabel.h"
 #include "mrvwindows/ShellWindow.h"
 
 #include "camera/C_DBCam.h"
@@ -361,7 +362,7 @@ private:
     QToolBar* tlbex = nullptr;
     ViewerAudioBar* AudioControl = nullptr;
     QLabel* picJoy_ = nullptr;
-    QLabel* LblSen = nullptr;
+    mrv::windows::ElidedLabel* LblSen = nullptr;
     QLineEdit* txtText = nullptr;
     QToolButton* imgTextOK = nullptr;
     QToolButton* imgTextCancel = nullptr;
