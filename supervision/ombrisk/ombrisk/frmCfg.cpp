@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QHeaderView>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -224,6 +226,10 @@ frmCfg::frmCfg(QWidget* parent) : QDialog(parent)
     TabStrip1->addTab(QStringLiteral("327"));
     TabStrip1->setTabData(1, QStringLiteral("procs"));
     top->addWidget(TabStrip1);
+    // The two panels lie at one place and take one size: the window keeps
+    // its size from tab to tab.
+    pages_ = new QStackedWidget(this);
+    top->addWidget(pages_);
 
     const auto check = [this](QCheckBox*& member, const char* name, const char* text, QLayout* into) {
         member = new QCheckBox(QString::fromLatin1(text), this);
@@ -300,7 +306,8 @@ frmCfg::frmCfg(QWidget* parent) : QDialog(parent)
     chkDeleteOnClose = new QCheckBox(QStringLiteral("560"), this);
     chkDeleteOnClose->setObjectName(QStringLiteral("chkDeleteOnClose"));
     main->addWidget(chkDeleteOnClose);
-    top->addWidget(picMain);
+    main->addStretch(1);
+    pages_->addWidget(picMain);
 
     // The monitors tab.
     picProcesses = new QWidget(this);
@@ -333,6 +340,10 @@ frmCfg::frmCfg(QWidget* parent) : QDialog(parent)
         Lvw->setRootIsDecorated(false);
         Lvw->setSelectionBehavior(QAbstractItemView::SelectRows);
         Lvw->setHeaderLabels({QStringLiteral("446"), QStringLiteral("447")});
+        // A unit's folder takes what the limit's column leaves.
+        Lvw->header()->setStretchLastSection(false);
+        Lvw->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        Lvw->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
         disk->addWidget(Lvw, disk->rowCount(), 0, 1, 4);
         auto* cams = new QGridLayout(group("fraCams", "176", procs));
         monitor(chkCamIP, "chkCamIP", "562", 1, cams, "cmbCamIpPeriod", "lblCamIPPeriod");
@@ -342,7 +353,7 @@ frmCfg::frmCfg(QWidget* parent) : QDialog(parent)
         monitor(chkSVC, "chkSVC", "558", -1, recs, nullptr, nullptr);
         monitor(chkLostfile, "chkLostfile", "552", 4, recs, "cmbRecFilePeriod", "lblRecFilePeriod");
     }
-    top->addWidget(picProcesses);
+    pages_->addWidget(picProcesses);
 
     auto* keys = new QHBoxLayout;
     keys->addStretch();
@@ -482,13 +493,10 @@ void frmCfg::EnableReceiveOptions(bool enabled)
 
 void frmCfg::ShowTab(const QString& key)
 {
-    if (key == QLatin1String("main")) {
-        picProcesses->hide();
-        picMain->show();
-    } else if (key == QLatin1String("procs")) {
-        picMain->hide();
-        picProcesses->show();
-    }
+    if (key == QLatin1String("main"))
+        pages_->setCurrentWidget(picMain);
+    else if (key == QLatin1String("procs"))
+        pages_->setCurrentWidget(picProcesses);
 }
 
 void frmCfg::FillProfileCombos(int chooser, int profileIndex)

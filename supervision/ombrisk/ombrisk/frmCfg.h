@@ -24,6 +24,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QStackedWidget;
 class QTabBar;
 class QTreeWidget;
 
@@ -93,6 +94,7 @@ private:
     void portLeft();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    QStackedWidget* pages_ = nullptr; // picMain and picProcesses
     bool refilling_ = false;
     bool portChanged_ = false;
     bool loaded_ = false;

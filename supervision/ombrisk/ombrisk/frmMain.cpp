@@ -18,6 +18,7 @@
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvwindows/IconTable.h"
 #include "mrvwindows/StartKit.h"
+#include "mrvwindows/WorkArea.h"
 
 #include "mrv/platform/ComError.h"
 
@@ -29,11 +30,14 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLocale>
+#include <QStyle>
 #include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace mrv::ombrisk {
 namespace {
@@ -239,6 +243,23 @@ std::int16_t frmMain::UpdateConfig()
     }
 }
 
+void frmMain::widenForColumns()
+{
+    int columns = 0;
+    for (int c = 0; c < Lvw->columnCount(); ++c)
+        columns += Lvw->columnWidth(c);
+    // The list fills the window: its frame and a vertical scroll bar's
+    // room beside the columns (held whether or not the bar shows yet).
+    const int chrome = 2 * Lvw->frameWidth() + Lvw->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Lvw);
+    const int room = mrv::windows::WorkAreaOf(this).width() - (frameGeometry().width() - width());
+    const int wanted = std::min(columns + chrome, room);
+    if (wanted <= width())
+        return;
+    resize(wanted, height());
+    if (isVisible())
+        mrv::windows::FitIntoWorkArea(this);
+}
+
 void frmMain::closeSupervision()
 {
     SupClient->CloseSupSession();
@@ -289,10 +310,12 @@ QTreeWidgetItem* frmMain::addRow(int type, int icon, const QString& second, cons
     row->setData(0, kIconRole, icon);
     row->setIcon(0, mrv::windows::IconTable::icon(QString::fromLatin1(icons[icon - 1])));
     Lvw->addTopLevelItem(row);
-    // A column grows to hold its longest text: the narrow list scrolls
-    // sideways rather than cut a monitor's name or a date.
+    // A column grows to hold its longest text, and the window with it, so
+    // that the date shows whole beside the others; where the work area
+    // has no more room the list scrolls sideways rather than cut a text.
     for (int c = 0; c < Lvw->columnCount(); ++c)
         Lvw->resizeColumnToContents(c);
+    widenForColumns();
     // A sorted list keeps its order as rows come (dates by date, not by
     // their day-first text).
     if (sorted_)

@@ -124,6 +124,9 @@ private:
     QTreeWidgetItem* addRow(int type, int icon, const QString& second, const QDateTime& when, const QString& tag);
     void selectLast();
     void sortList();
+    // The window made as wide as the list's columns need, within the work
+    // area; it never narrows.
+    void widenForColumns();
     void closeSupervision();
     void placeServerState();
     void buildMenus();

@@ -90,6 +90,13 @@ TEST(OmbriskMain, NoticeRows)
         for (int col = 0; col < 3; ++col)
             EXPECT_GE(main->Lvw->columnWidth(col), metrics.horizontalAdvance(main->Lvw->topLevelItem(i)->text(col)))
                 << main->Lvw->topLevelItem(i)->text(col).toStdString();
+    // ... and the window widens for them where the screen has room: the
+    // date ends inside the list, not at the window's edge.
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    const int columns = main->Lvw->columnWidth(0) + main->Lvw->columnWidth(1) + main->Lvw->columnWidth(2);
+    ASSERT_LT(columns + 60, main->screen()->availableGeometry().width());
+    EXPECT_LE(columns, main->Lvw->viewport()->width());
 }
 
 TEST(OmbriskMain, SortingByDateKeepsTheDisplayFormAndTheOrder)

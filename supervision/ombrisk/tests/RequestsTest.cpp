@@ -14,6 +14,7 @@
 #include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
@@ -306,12 +309,28 @@ TEST_F(OmbriskRequests, RecordingUnits)
     EXPECT_TRUE(shown.filter("skipped").isEmpty());
     EXPECT_TRUE(shown.filter("noshare").isEmpty());
     // The share's access text is kept, never shown.
+    home->exec(mrv::brennix::Sql("insert into progcam (ccam,cpr,pth) values "
+                                 "(6,3,'\\\\storage-server-east\\cameras-second-floor\\cam6\tuser%pw')"));
     mdl_main::MainWindow()->MenuCommand(QStringLiteral("ConfigGeneral"));
     auto* cfg = qobject_cast<frmCfg*>(mdl_main::MainWindow()->m_FrmCfg.data());
     ASSERT_NE(cfg, nullptr);
     for (int i = 0; i < cfg->Lvw->topLevelItemCount(); ++i)
         for (int c = 0; c < 2; ++c)
             EXPECT_FALSE(cfg->Lvw->topLevelItem(i)->text(c).contains("pw"));
+
+    // The window keeps its size from tab to tab, and a unit's folder is
+    // shown whole while the list has room for it.
+    cfg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(cfg));
+    const QSize onMain = cfg->size();
+    cfg->TabStrip1->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(cfg->size(), onMain);
+    for (int i = 0; i < cfg->Lvw->topLevelItemCount(); ++i) {
+        const QString unit = cfg->Lvw->topLevelItem(i)->text(0);
+        EXPECT_GE(cfg->Lvw->columnWidth(0), cfg->Lvw->fontMetrics().horizontalAdvance(unit)) << unit.toStdString();
+    }
+    cfg->close();
 
     // A share's row of another shape: no list at all.
     home->exec(mrv::brennix::Sql("insert into prms (nm,val) values ('F\\\\2','30')"));
