@@ -169,11 +169,11 @@ std::optional<int> ServiceHost::handleNativeSwitch(NativeAction action, const Se
         return std::nullopt;
     case NativeAction::Install:
         done = install(desc);
-        std::fputs(done ? "\n\nService Installed Sucessfully\n" : "\n\nError Installing Service\n", out);
+        std::fputs(done ? "\n\nService Installed Successfully\n" : "\n\nError Installing Service\n", out);
         break;
     case NativeAction::Uninstall:
         done = uninstall(desc.name);
-        std::fputs(done ? "\n\nService Uninstalled Sucessfully\n" : "\n\nError Uninstalling Service\n", out);
+        std::fputs(done ? "\n\nService Uninstalled Successfully\n" : "\n\nError Uninstalling Service\n", out);
         break;
     case NativeAction::Unknown:
         std::fputs(nativeUsageText(), out);

@@ -162,7 +162,7 @@ TEST(ServiceHost, NativeSwitchesInstallWithAlwaysRestartAndPrintTheirLines)
     EXPECT_EQ(run(ServiceHost::NativeAction::Debug, &handled), "");
     EXPECT_FALSE(handled);
 
-    EXPECT_EQ(run(ServiceHost::NativeAction::Install, &handled), "\n\nService Installed Sucessfully\n");
+    EXPECT_EQ(run(ServiceHost::NativeAction::Install, &handled), "\n\nService Installed Successfully\n");
     const std::string unit = readFile(home.dir() / "units" / "mrvnativetest.service");
     std::error_code ec;
     const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
@@ -171,7 +171,7 @@ TEST(ServiceHost, NativeSwitchesInstallWithAlwaysRestartAndPrintTheirLines)
     for (const std::string& line : expected)
         EXPECT_NE(unit.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << unit;
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(run(ServiceHost::NativeAction::Uninstall, &handled), "\n\nService Uninstalled Sucessfully\n");
+    EXPECT_EQ(run(ServiceHost::NativeAction::Uninstall, &handled), "\n\nService Uninstalled Successfully\n");
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(fs::exists(home.dir() / "units" / "mrvnativetest.service"));
 

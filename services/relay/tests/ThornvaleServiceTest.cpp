@@ -23,13 +23,13 @@ TEST(ThornvaleService, SwitchesAreExact)
     const std::string units = (service.home() / "units").string();
     const std::vector<std::string> env = {"MORVANE_UNIT_DIR=" + units, "MORVANE_SERVICE_BACKEND=pidfiles"};
     const auto [installed, code] = service.runToEnd({"-install"}, env);
-    EXPECT_EQ(installed, "\n\nService Installed Sucessfully\n");
+    EXPECT_EQ(installed, "\n\nService Installed Successfully\n");
     EXPECT_EQ(code, 0);
     const std::string unit = relaytest::readFile(units + "/thornvale.service");
     for (const char* line : {"Restart=always\n", "Description=Morvane Dispatch Service\n", "/thornvale\n"})
         EXPECT_NE(unit.find(line), std::string::npos) << line << unit;
     const auto [removed, removedCode] = service.runToEnd({"-uninstall"}, env);
-    EXPECT_EQ(removed, "\n\nService Uninstalled Sucessfully\n");
+    EXPECT_EQ(removed, "\n\nService Uninstalled Successfully\n");
     EXPECT_EQ(removedCode, 0);
 }
 
