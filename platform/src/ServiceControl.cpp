@@ -256,7 +256,7 @@ bool ServiceControl::setAutoStart(std::string_view name, bool automatic, std::st
         return false;
     }
     desc->autoStart = automatic;
-    return writeFileAtomically(descriptionPath(name), descriptionText(*desc), 0644, error);
+    return writeDescription(name, *desc, error);
 }
 
 } // namespace mrv::platform

@@ -3,10 +3,12 @@
 #include "ObjectName.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LogText.h"
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/TrustedFile.h"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +45,8 @@ fs::path descriptionPath(std::string_view name)
 {
     return InstallationFolder::runDir() / "services" / (std::string(name) + ".ini");
 }
-bool writeFileAtomically(const fs::path& file, const std::string& content, mode_t mode, std::string* error)
+bool writeFileAtomically(const fs::path& file, const std::string& content, mode_t mode, std::string* error,
+                         bool exactMode)
 {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
@@ -54,7 +57,7 @@ bool writeFileAtomically(const fs::path& file, const std::string& content, mode_
         return false;
     }
     const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
-                         ::fsync(fd) == 0;
+                         (!exactMode || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0;
     const int err = errno;
     ::close(fd);
     if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
@@ -63,6 +66,31 @@ bool writeFileAtomically(const fs::path& file, const std::string& content, mode_
         return false;
     }
     return true;
+}
+
+bool writeDescription(std::string_view name, const StartDescription& s, std::string* error)
+{
+    // Every user who asks after a service reads its description (a service
+    // without one is not installed), whatever the installing program's
+    // umask; only its owner writes it. Made by root, the folder stays root's.
+    const fs::path folder = descriptionPath(name).parent_path();
+    if (!makeSiteFolders(InstallationFolder::runDir(), error, kSharedFolderMode))
+        return false;
+    if (::mkdir(folder.c_str(), kAdminFolderMode) != 0 && errno != EEXIST) {
+        setError(error, "cannot make the folder " + folder.string() + ": " + detail::errnoText(errno));
+        return false;
+    }
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        setError(error, "cannot use the folder " + folder.string() + ": not a folder");
+        return false;
+    }
+    const bool ours = st.st_uid == ::geteuid();
+    if (ours && (st.st_mode & 07777) != kAdminFolderMode && ::chmod(folder.c_str(), kAdminFolderMode) != 0) {
+        setError(error, "cannot open the folder " + folder.string() + " to its readers: " + detail::errnoText(errno));
+        return false;
+    }
+    return writeFileAtomically(descriptionPath(name), descriptionText(s), kAdminFileMode, error, true);
 }
 
 std::optional<PidRecord> readPidFile(std::string_view name) { return readPidRecord(pidFilePath(name)); }

@@ -20,9 +20,10 @@ void setError(std::string* error, std::string text);
 bool validName(std::string_view name, std::string* error);
 std::filesystem::path pidFilePath(std::string_view name);
 std::filesystem::path descriptionPath(std::string_view name);
-// Written beside the file, synced and renamed over it.
+// Written beside the file, synced and renamed over it; with `exactMode`
+// the file gets `mode` whatever the umask.
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& content, mode_t mode,
-                         std::string* error);
+                         std::string* error, bool exactMode = false);
 // A pid file is believed only as readPidRecord and isRecordedProcess allow:
 // whoever else can write into run/ could otherwise have this process signal
 // any process they name.
@@ -42,6 +43,8 @@ struct StartDescription {
 };
 
 std::string descriptionText(const StartDescription& s);
+// Writes the description (folder 0755, file 0644, whatever the umask).
+bool writeDescription(std::string_view name, const StartDescription& s, std::string* error);
 // A description names the program a service runs: one that someone other
 // than root or the suite's user could have written is refused (*refusal
 // says why, and the refusal goes to standard error).

@@ -243,7 +243,7 @@ bool ServiceHost::install(const ServiceDescription& desc, std::string* error)
     // The start description names what root's control starts: written after
     // the data folders were given, it stays root's.
     if (backend == ServiceControl::Backend::PidFiles)
-        return writeFileAtomically(descriptionPath(desc.name), descriptionText(start), 0644, error);
+        return writeDescription(desc.name, start, error);
     return true;
 }
 

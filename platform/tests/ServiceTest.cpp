@@ -544,3 +544,48 @@ TEST_F(PidFilesOnSite, AForgedPidFileMakesAStopSignalNobody)
         fs::remove(target);
     }
 }
+
+// The services' unit starts them under umask 0007, and the administrator
+// installs under whatever umask his shell has: an operator of the suite's
+// group still reads the state of a running service and of one that was
+// killed, never an unknown one.
+TEST_F(PidFilesOnSite, AnOperatorReadsTheStateOfAServiceInstalledUnderARestrictiveUmask)
+{
+    ServiceHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    const mode_t umask = ::umask(0077);
+    const int installed = runHelper({"-INSTALL", "name=watched"});
+    ::umask(umask);
+    ASSERT_EQ(installed, 0);
+    ChildProcess running([&](ChildProcess& self) {
+        if (!mrv::platform::test::becomeUser(service, suite, {suite}))
+            return 2;
+        ::umask(0007);
+        if (!ServiceHost::writePidFile("watched"))
+            return 3;
+        self.ready();
+        for (;;)
+            ::pause();
+        return 0;
+    });
+    ASSERT_TRUE(running.waitReady(30s));
+    constexpr uid_t kOperator = 64123; // a member of the suite's group, not root
+    const auto operatorSees = [&] {
+        ChildProcess reader([&](ChildProcess&) {
+            if (!mrv::platform::test::becomeUser(kOperator, kOperator, {suite}))
+                return 20;
+            bool denied = false;
+            const State state = ServiceControl::query("watched", &denied);
+            return denied ? 10 : static_cast<int>(state);
+        });
+        return reader.wait(30s);
+    };
+    EXPECT_EQ(operatorSees(), static_cast<int>(State::Running));
+    ::kill(running.pid(), SIGKILL);
+    running.wait(30s);
+    EXPECT_EQ(operatorSees(), static_cast<int>(State::Stopped));
+    struct stat st{};
+    ASSERT_EQ(::stat((home.dir() / "run/services/watched.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "the description must be readable and written by root alone";
+}

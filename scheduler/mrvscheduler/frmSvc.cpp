@@ -25,6 +25,9 @@ using mrv::lang::mdl_ml::GetText;
 using mrv::platform::ServiceControl;
 
 constexpr int kPollMs = 500;
+// The state shown where it cannot be read, and what to do about it.
+constexpr std::int32_t kUnknownStateText = 219;
+constexpr std::int32_t kUnreadableStateText = 29830;
 constexpr int kMaxPolls = 60; // 30 s
 
 } // namespace
@@ -80,6 +83,7 @@ frmSvc::frmSvc(QWidget* owner) : QDialog(owner)
     Lbl = new QLabel(this);
     Lbl->setObjectName(QStringLiteral("Lbl"));
     Lbl->setAlignment(Qt::AlignCenter);
+    Lbl->setWordWrap(true);
     g->addWidget(Label1, 0, 0, 1, 2);
     g->addWidget(Label2, 1, 0);
     g->addWidget(LblState, 1, 1);
@@ -99,13 +103,32 @@ void frmSvc::showDisplay(Display d)
     display_ = d;
     Image1->setVisible(d == Display::Running);
     Image2->setVisible(d == Display::Stopped);
-    Lbl->setText(d == Display::Running ? GetText(24073) : d == Display::Stopped ? GetText(295) : QString());
-    LblState->setText(d == Display::Running ? GetText(300) : d == Display::Stopped ? GetText(299) : QString());
+    const auto text = [d](std::int32_t running, std::int32_t stopped, std::int32_t unknown) {
+        return d == Display::Running ? GetText(running)
+               : d == Display::Stopped ? GetText(stopped)
+               : d == Display::Unknown ? GetText(unknown)
+                                       : QString();
+    };
+    Lbl->setText(text(24073, 295, kUnreadableStateText));
+    LblState->setText(text(300, 299, kUnknownStateText));
 }
 
 void frmSvc::ShowSvcState()
 {
-    showDisplay(stateQuery()().state == ServiceControl::State::Running ? Display::Running : Display::Stopped);
+    // A state that could not be read is neither: the key would start a
+    // running service or stop one that does not run.
+    switch (stateQuery()().state) {
+    case ServiceControl::State::Running:
+        showDisplay(Display::Running);
+        break;
+    case ServiceControl::State::Unknown:
+        showDisplay(Display::Unknown);
+        break;
+    case ServiceControl::State::Stopped:
+    case ServiceControl::State::NotInstalled:
+        showDisplay(Display::Stopped);
+        break;
+    }
 }
 
 void frmSvc::change(bool start)

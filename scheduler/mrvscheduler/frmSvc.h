@@ -32,7 +32,8 @@ public:
     QToolButton* Image2 = nullptr; // start, shown while stopped
     QLabel* Lbl = nullptr;
 
-    enum class Display { None, Running, Stopped };
+    // Unknown: the state could not be read (no key, the text says so).
+    enum class Display { None, Running, Stopped, Unknown };
     Display display() const { return display_; }
     // Whether a start or stop is being followed.
     bool busy() const { return poll_.isActive(); }

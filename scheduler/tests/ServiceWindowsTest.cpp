@@ -243,6 +243,23 @@ TEST(SchedulerServiceWindows, ARefusedStateQueryIsReported)
     EXPECT_EQ(home.userLogIds(), (QList<int>{5072, 5066}));
 }
 
+// A state that cannot be read (the service's files closed to this user) is
+// shown as such, with neither key: it is no stopped service to start.
+TEST(SchedulerServiceWindows, AnUnreadableStateIsShownAsUnknownWithNeitherKey)
+{
+    SchedulerHome home("0");
+    home.openDb();
+    const auto savedQuery = frmSvc::stateQuery();
+    frmSvc::stateQuery() = [] { return frmSvc::ServiceState{mrv::platform::ServiceControl::State::Unknown, true}; };
+    frmSvc dialog;
+    frmSvc::stateQuery() = savedQuery;
+    EXPECT_EQ(dialog.display(), frmSvc::Display::Unknown);
+    EXPECT_TRUE(dialog.Image1->isHidden());
+    EXPECT_TRUE(dialog.Image2->isHidden());
+    EXPECT_EQ(dialog.LblState->text(), GetText(219));
+    EXPECT_EQ(dialog.Lbl->text(), GetText(29830));
+}
+
 // ashwell: only the suite's services, start and stop words in any case,
 // with "/" and "-".
 TEST(SchedulerServiceWindows, AshwellTakesOnlyTheSuitesServices)

@@ -37,20 +37,24 @@ constexpr int kRecordSize = 50;
 // The service is not running; the request stays in the file.
 constexpr std::int32_t kNoServiceText = 6201;
 
-// Whether the supervision service of this machine runs, as its service
-// control tells. The event alone does not say it: a service that was killed
-// leaves its event behind, and setting that one would only queue the request
-// for the service's next start. Where the state cannot be read, the event
-// decides.
-bool serviceMayRun()
-{
-    using mrv::platform::ServiceControl;
-    const std::string unit = mrv::platform::suiteServiceUnit("u_vssvcsuppro").value_or("tebbrin");
-    const ServiceControl::State state = ServiceControl::query(unit);
-    return state != ServiceControl::State::Stopped && state != ServiceControl::State::NotInstalled;
-}
+// The service's state could not be read: the request is not handed on.
+constexpr std::int32_t kUnreadableStateText = 29831;
+// The service has not taken the previous request yet.
+constexpr std::int32_t kPendingText = 29832;
 
 } // namespace
+
+// The event alone does not say the service runs: a service that was killed
+// leaves its event behind, and setting that one would only queue the
+// request for the service's next start.
+std::function<mrv::platform::ServiceControl::State()>& frmOnLine::stateQuery()
+{
+    static std::function<mrv::platform::ServiceControl::State()> query = [] {
+        const std::string unit = mrv::platform::suiteServiceUnit("u_vssvcsuppro").value_or("tebbrin");
+        return mrv::platform::ServiceControl::query(unit);
+    };
+    return query;
+}
 
 frmOnLine::frmOnLine(QWidget* parent) : QDialog(parent)
 {
@@ -145,23 +149,34 @@ void frmOnLine::Send()
         return;
     }
     file.close();
-    auto event = serviceMayRun() ? mrv::platform::NamedEvent::open(mdl_main::kLaunchEvent) : nullptr;
+    using State = mrv::platform::ServiceControl::State;
+    // A state that cannot be read is not taken for a running service.
+    const State state = stateQuery()();
+    auto event = state == State::Running ? mrv::platform::NamedEvent::open(mdl_main::kLaunchEvent) : nullptr;
     if (!event) {
         // Without the service nothing runs the monitors: say so rather than
         // leave the operator waiting for results.
-        lblState->setText(GetText(kNoServiceText));
-        // The window grows to show the whole text under the boxes.
-        adjustSize();
-        mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(), GetText(kNoServiceText),
+        const std::int32_t text = state == State::Unknown ? kUnreadableStateText : kNoServiceText;
+        say(text);
+        mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(), GetText(text),
                                         QMessageBox::Ok);
         return;
     }
     // Still set: the service has not taken the previous request, which the
     // record just written replaces.
-    if (event->wait(std::chrono::milliseconds(500)))
+    if (event->wait(std::chrono::milliseconds(500))) {
+        say(kPendingText);
         return;
+    }
     event->set();
     close();
+}
+
+void frmOnLine::say(std::int32_t text)
+{
+    lblState->setText(GetText(text));
+    // The window grows to show the whole text under the boxes.
+    adjustSize();
 }
 
 } // namespace mrv::ombrisk

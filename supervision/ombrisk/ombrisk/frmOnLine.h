@@ -4,10 +4,14 @@
 // 50-byte record of tmp/sup_pipe.bin (the monitor numbers joined by "#",
 // zero bytes after them) and the event "Global\launchproc", set while a
 // request waits for the service.
+#include "mrv/platform/ServiceControl.h"
+
 #include <QByteArray>
 #include <QDialog>
 
 #include <array>
+#include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -26,6 +30,10 @@ public:
     // The request file.
     static QString RequestFile();
 
+    // The supervision service's state as its service control tells it
+    // (tests may replace it).
+    static std::function<mrv::platform::ServiceControl::State()>& stateQuery();
+
     // Builds and sends the request (the click on Image1).
     void Send();
 
@@ -42,6 +50,8 @@ public:
 
 private:
     QString logText() const;
+    // Shows text `text` under the boxes.
+    void say(std::int32_t text);
 };
 
 } // namespace mrv::ombrisk

@@ -171,6 +171,29 @@ TEST_F(OmbriskRequests, OnDemandWithoutAChoiceAPendingRequestOrAService)
     EXPECT_EQ(readFile(frmOnLine::RequestFile()).left(4), QByteArray("0#5\0", 4));
     EXPECT_TRUE(service->isSet());
     EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->lblState->text(), mrv::lang::mdl_ml::GetText(29832));
+}
+
+// A service state this user cannot read (its files closed to the operator)
+// is no running service: the request is not handed on, whatever event lies
+// about, and the window says so.
+TEST_F(OmbriskRequests, OnDemandWhenTheServiceStateCannotBeRead)
+{
+    auto leftover = NamedEvent::create(mdl_main::kLaunchEvent, NamedEvent::Reset::Manual);
+    ASSERT_TRUE(leftover);
+    const auto saved = frmOnLine::stateQuery();
+    frmOnLine::stateQuery() = [] { return mrv::platform::ServiceControl::State::Unknown; };
+    frmOnLine* w = onDemand();
+    ASSERT_NE(w, nullptr);
+    QPointer<frmOnLine> alive(w);
+    w->chkCamIP->setChecked(true);
+    w->Send();
+    frmOnLine::stateQuery() = saved;
+    EXPECT_FALSE(leftover->isSet());
+    ASSERT_FALSE(alive.isNull()) << "the window closed as if the request was taken";
+    EXPECT_EQ(home->boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(29831)});
+    EXPECT_EQ(w->lblState->text(), mrv::lang::mdl_ml::GetText(29831));
+    delete w;
 }
 
 // A service killed outright leaves its event behind, and its pid file when
