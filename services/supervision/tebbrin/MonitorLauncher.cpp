@@ -9,13 +9,16 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -29,20 +32,73 @@ constexpr int kTextAlreadyRunning = 601;
 constexpr int kRecordFilesNice = 10;
 constexpr int kRecordFilesMonitor = 4;
 
+// The display name is the monitor's text, as the consoles name it.
 struct MonitorRow {
     const char* program;
     const char* launch;
-    const char16_t* display;
+    std::int32_t display;
 };
 constexpr MonitorRow kRows[] = {
-    {"alcombe", "LaunchDisk", u"Disco: Espacio"},
-    {"yarrowdel", "LaunchCamDate", u"Cámaras: Fecha y Hora"},
-    {"ossland", "LaunchOssland", u"Cámaras: Conectividad IP"},
-    {"prewitt", "LaunchCamVideo", u"Camaras: Señal de Video"},
-    {"harnwick", "LaunchHarnwick", u"Grabaciones Perdidas"},
-    {"bellasis", "LaunchBellasis", u"Bellasis"},
-    {nullptr, nullptr, u"Servidores: Conectividad IP"},
+    {"alcombe", "LaunchDisk", 577},      {"yarrowdel", "LaunchCamDate", 575}, {"ossland", "LaunchOssland", 574},
+    {"prewitt", "LaunchCamVideo", 576},  {"harnwick", "LaunchHarnwick", 552}, {"bellasis", "LaunchBellasis", 558},
+    {nullptr, nullptr, 700},
 };
+
+// Starts the monitor program: no descriptor of the service (its sockets,
+// mailslot and files stay its own), the stop signals at their defaults and
+// none blocked; and the monitor ends with the service, however the service
+// ends, so that a service killed outright leaves no monitor behind. The
+// monitor's pid, or -1 with *error the errno of the failed start.
+pid_t spawnMonitor(const char* path, char* const argv[], int* error)
+{
+    // Everything the child needs is made before fork(): after it only
+    // async-signal-safe calls are allowed.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        *error = errno;
+        return -1;
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    struct sigaction defaults{};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    const pid_t service = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != service)
+            ::_exit(127); // the service ended before the request took hold
+        for (int s : {SIGTERM, SIGINT, SIGPIPE, SIGCHLD, SIGHUP})
+            ::sigaction(s, &defaults, nullptr);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        ::execve(path, argv, environ);
+        const int failed = errno;
+        [[maybe_unused]] auto n = ::write(report[1], &failed, sizeof failed);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (pid < 0) {
+        *error = errno;
+        ::close(report[0]);
+        return -1;
+    }
+    // The report pipe closes at the exec; an errno comes only from a start
+    // that failed, whose child is reaped here.
+    int failed = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &failed, sizeof failed)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (n != static_cast<ssize_t>(sizeof failed))
+        return pid;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    *error = failed;
+    return -1;
+}
 
 // True once the child has ended (and is reaped) or is not ours any more.
 bool ended(pid_t pid)
@@ -62,7 +118,7 @@ QString MonitorLauncher::DisplayName(int monitor)
 {
     if (monitor < 0 || monitor > 6)
         return {};
-    return QString::fromUtf16(kRows[monitor].display);
+    return mrv::lang::mdl_ml::GetTextOrEnglish(kRows[monitor].display);
 }
 
 QString MonitorLauncher::ProgramName(int monitor)
@@ -120,30 +176,14 @@ qint16 MonitorLauncher::Launch(int monitor)
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + ProgramName(monitor));
     char* argv[] = {const_cast<char*>(path.constData()), nullptr};
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The service's sockets, mailslot and files stay its own.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGTERM, SIGINT, SIGPIPE, SIGCHLD, SIGHUP})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-
-    if (rc != 0) {
+    int startError = 0;
+    const pid_t pid = spawnMonitor(path.constData(), argv, &startError);
+    if (pid < 0) {
         held = 0;
         // The service-state monitor's failed start has always been silent.
         if (monitor != kServiceStateMonitor)
-            mdl_Log::Error(name + QStringLiteral(" : Se produjo un error al lanzar este proceso"));
+            mdl_Log::Error(name + QStringLiteral(" : An error occurred while launching this process (") +
+                           QString::fromLocal8Bit(std::strerror(startError)) + QLatin1Char(')'));
         return -1;
     }
     held = pid;

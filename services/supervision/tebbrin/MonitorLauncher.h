@@ -2,7 +2,8 @@
 // Starting the health monitor programs: one launch per monitor number, at
 // most one running instance of each started by this service. A program is
 // the monitor's executable beside the service's own (bin/), started with no
-// argument (posix_spawn, no descriptor of the service inherited); the
+// argument, no descriptor of the service inherited, ending with the service
+// however the service ends (SIGTERM at its death, a kill included); the
 // process is kept until a later launch finds it ended (waitpid WNOHANG) or
 // the service stops. The recording file monitor runs at a lower priority
 // (nice 10) and the start of the service-state monitor switches the
@@ -32,8 +33,8 @@ public:
     MonitorLauncher(const MonitorLauncher&) = delete;
     MonitorLauncher& operator=(const MonitorLauncher&) = delete;
 
-    // "Disco: Espacio" ... "Servidores: Conectividad IP" for 0 to 6; empty
-    // for any other number.
+    // The monitor's name as the consoles give it ("Disk space" ... "Server
+    // connection") for 0 to 6; empty for any other number.
     static QString DisplayName(int monitor);
     // The program of monitors 0 to 5 ("alcombe" ...), and the name of its
     // launch in the log lines ("LaunchDisk" ...).

@@ -271,15 +271,17 @@ TEST(TebbrinLauncher, OneRunAtATimeAndNoMonitorOutlivesTheStop)
     // A missing program: an error line, nothing held; the service-state
     // monitor's failed start is silent and leaves the process check alone.
     EXPECT_EQ(launcher.Launch(3), -1);
-    EXPECT_TRUE(serviceLog().contains(QStringLiteral("LaunchCamVideo : Se produjo un error al lanzar este proceso")));
+    EXPECT_TRUE(serviceLog().contains(
+        QStringLiteral("LaunchCamVideo : An error occurred while launching this process (No such file or directory)")))
+        << serviceLog().toStdString();
     EXPECT_FALSE(launcher.Held(3));
     EXPECT_EQ(launcher.Launch(5), -1);
     EXPECT_EQ(serviceStateStarts, 0);
     EXPECT_FALSE(serviceLog().contains(QStringLiteral("LaunchBellasis")));
     for (const char* text : {"6", "7", " 1", ""})
         EXPECT_EQ(launcher.LaunchByText(QString::fromLatin1(text)), -1) << text;
-    EXPECT_EQ(MonitorLauncher::DisplayName(6), QStringLiteral("Servidores: Conectividad IP"));
-    EXPECT_EQ(MonitorLauncher::DisplayName(3), QString::fromUtf8("Camaras: Señal de Video"));
+    EXPECT_EQ(MonitorLauncher::DisplayName(6), QStringLiteral("Server connection"));
+    EXPECT_EQ(MonitorLauncher::DisplayName(3), QStringLiteral("Analog video signal"));
     EXPECT_TRUE(MonitorLauncher::DisplayName(7).isEmpty());
 
     // The stop: SIGTERM, then SIGKILL for the one that stays; all reaped.
@@ -385,9 +387,9 @@ TEST(TebbrinIntake, TheDebugListKeepsTheNewestLines)
         message += notice(i, 0, 0, 2);
     host.TakeReports(message);
     ASSERT_EQ(host.debugList().size(), frmcontainer::kDebugLines);
-    EXPECT_EQ(host.debugList().first(), QString::fromUtf8("Index: 2 MsgType: 0 Err: 0 proc: Cámaras: Conectividad IP"));
+    EXPECT_EQ(host.debugList().first(), QStringLiteral("Index: 2 MsgType: 0 Err: 0 proc: Camera connection"));
     EXPECT_EQ(host.debugList().last(),
-              QString::fromUtf8("Index: 1001 MsgType: 0 Err: 0 proc: Cámaras: Conectividad IP"));
+              QStringLiteral("Index: 1001 MsgType: 0 Err: 0 proc: Camera connection"));
 }
 
 TEST(TebbrinIntake, BeepsFromNotWorkingUntilWorkingAgainOrSwitchedOff)

@@ -156,7 +156,7 @@ TEST(TebbrinService, StartsTheServiceStateMonitorTakesReportsInAndEndsWithIt)
     // recording service it says so.
     ASSERT_TRUE(waitFor([&] { return pidFileOf(home, "bellasis") > 0; }, kWait)) << tebbrin.output().toStdString();
     const pid_t bellasis = pidFileOf(home, "bellasis");
-    ASSERT_TRUE(tebbrin.waitForOutput(QStringLiteral("proc: Bellasis"))) << tebbrin.output().toStdString();
+    ASSERT_TRUE(tebbrin.waitForOutput(QStringLiteral("proc: Recording service state"))) << tebbrin.output().toStdString();
     EXPECT_TRUE(QFile::exists(home.path(QStringLiteral("run/tebbrin.pid"))));
     EXPECT_TRUE(serviceLog().contains(QStringLiteral("LaunchBellasis")));
 
@@ -166,7 +166,7 @@ TEST(TebbrinService, StartsTheServiceStateMonitorTakesReportsInAndEndsWithIt)
                               .section(QLatin1Char('='), 1)
                               .trimmed();
     ASSERT_TRUE(tebbrin.waitForOutput(QStringLiteral("Index: ") + entry +
-                                      QStringLiteral(" MsgType: 2 Err: 1 proc: Disco: Espacio")))
+                                      QStringLiteral(" MsgType: 2 Err: 1 proc: Disk space")))
         << tebbrin.output().toStdString();
 
     // The marker of the service's generation, one row.
@@ -193,6 +193,33 @@ TEST(TebbrinService, StartsTheServiceStateMonitorTakesReportsInAndEndsWithIt)
     EXPECT_EQ(tebbrin.terminate(), 0) << tebbrin.output().toStdString();
     EXPECT_FALSE(mrv::platform::processStartTime(bellasis).has_value());
     EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("run/tebbrin.pid"))));
+    unlinkEvents();
+}
+
+// Whether the process runs (a zombie has ended).
+bool runs(pid_t pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && stat.mid(close + 2, 1) != "Z";
+}
+
+// A service killed outright cannot stop its monitors: they end with it all
+// the same, none left running without the service that watches it.
+TEST(TebbrinService, AKilledServiceLeavesNoMonitorRunning)
+{
+    ensureApp();
+    Home home;
+    TebbrinProcess tebbrin(home, {QStringLiteral("-debug")});
+    ASSERT_TRUE(tebbrin.waitUntilUp()) << tebbrin.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return pidFileOf(home, "bellasis") > 0; }, kWait)) << tebbrin.output().toStdString();
+    const pid_t bellasis = pidFileOf(home, "bellasis");
+    ASSERT_TRUE(runs(bellasis));
+    ASSERT_EQ(::kill(tebbrin.pid(), SIGKILL), 0);
+    tebbrin.wait();
+    EXPECT_TRUE(waitFor([&] { return !runs(bellasis); }, kWait)) << "the monitor outlived its service";
+    if (runs(bellasis))
+        ::kill(bellasis, SIGKILL);
     unlinkEvents();
 }
 
@@ -345,7 +372,7 @@ TEST(TebbrinService, RunsMonitorsOnTheMinuteOfItsProfileAndOnRequest)
     EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("run/bellasis.pid"))));
 
     // 08:05, written "05": the disk monitor runs to its summary.
-    const QString summary = QStringLiteral("MsgType: 3 Err: 0 proc: Disco: Espacio");
+    const QString summary = QStringLiteral("MsgType: 3 Err: 0 proc: Disk space");
     setClock(tebbrin.clockFile(), QDateTime(today, QTime(8, 5, 10)));
     ASSERT_TRUE(tebbrin.waitForOutput(summary)) << tebbrin.output().toStdString();
     EXPECT_EQ(countOf(serviceLog(), QStringLiteral("LaunchDisk")), 1);
