@@ -152,7 +152,7 @@ AtDialogue::Action AtDialogue::judge()
                 return end(-1, QStringLiteral("PinProcessInput. No PIN in database"));
             step_ = 2;
             if (++pinTries_ > 2)
-                return end(-1, QStringLiteral("PinProcessInput. Excedido numero máximo de intentos de cargar el PIN."));
+                return end(-1, QStringLiteral("PinProcessInput. Exceeded the maximum number of attempts to enter the PIN."));
             return send(QStringLiteral("at+cpin=\"") + pin_ + QLatin1Char('"'));
         }
         if (answer.contains(QStringLiteral("READY"))) {

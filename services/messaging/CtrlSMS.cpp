@@ -87,7 +87,7 @@ void CtrlSMS::startOperation(std::uint8_t op)
     op_ = op;
     if (op != kOpPin) {
         if (phone_.isEmpty())
-            return EndOperation(-1, prefix() + QStringLiteral("Phone number doesn´t exist."));
+            return EndOperation(-1, prefix() + QStringLiteral("Phone number doesn't exist."));
         if (!validPhone(phone_))
             return EndOperation(-1, prefix() + QStringLiteral("Phone number not valid."));
         if (op == kOpSms && !validText(sms_))

@@ -345,7 +345,7 @@ void SmsService::handleRequest(const QByteArray& received, const QString& from)
         }
     }
     if (result != 0)
-        log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: Mensaje recibido: ") + text);
+        log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: Message received: ") + text);
     // Records queued before a bad one are served now, not left waiting for
     // the next request.
     startHeadIfIdle();

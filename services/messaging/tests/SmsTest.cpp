@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModemCase{"Silence", "silence", nullptr, "600123456", 1, -1, false, "TimeOut - Output: at&f - Input: ", "at&f"},
         // Numbers and texts that could change the modem's dialogue never reach it.
         ModemCase{"PhoneRefused", "ok", nullptr, "600;ath", 1, -1, false, "SendSMS - Phone number not valid.", ""},
-        ModemCase{"NoPhone", "ok", nullptr, "", 2, -1, false, "PhoneCall - Phone number doesn´t exist.", ""}),
+        ModemCase{"NoPhone", "ok", nullptr, "", 2, -1, false, "PhoneCall - Phone number doesn't exist.", ""}),
     [](const ::testing::TestParamInfo<ModemCase>& info) { return std::string(info.param.name); });
 
 TEST(SmsText, RefusesTextsThatLeaveTextMode)
@@ -429,7 +429,7 @@ TEST(Mellory, StartsTheRecordsQueuedBeforeABadOne)
     ASSERT_TRUE(spinUntil([&] { return run.inst.smsLog().contains(QStringLiteral("EndOperation:  SMS  600123456")); }));
     const QString log = run.inst.smsLog();
     EXPECT_TRUE(log.contains(QStringLiteral("ERROR GetSocketData: "))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("ERROR SckSMS_DataArrival: Mensaje recibido: "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR SckSMS_DataArrival: Message received: "))) << log.toStdString();
 }
 
 TEST(Mellory, AFloodOfSilentConnectionsLocksNoClientOut)

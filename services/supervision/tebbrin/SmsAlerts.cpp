@@ -258,7 +258,7 @@ int SmsAlerts::SendToMellory()
         scheduleRetry();
         return -1;
     }
-    info(QStringLiteral("SendToMellory: Número de comandos:") + QString::number(entries.size()));
+    info(QStringLiteral("SendToMellory: Number of commands:") + QString::number(entries.size()));
     return 0;
 }
 

@@ -139,7 +139,7 @@ TEST(SmsAlerts, WaitingEntriesSurviveAMissingServiceAndGoOutInOneRequest)
     EXPECT_TRUE(ok);
     EXPECT_TRUE(alerts.queue().isEmpty());
     EXPECT_EQ(alerts.retryDelay(), 50);
-    EXPECT_TRUE(log.has(QStringLiteral("SendToMellory: Número de comandos:2")));
+    EXPECT_TRUE(log.has(QStringLiteral("SendToMellory: Number of commands:2")));
 
     // A notice of a monitor without commands still sends what waits (the
     // retries are too far off to do it here).
