@@ -79,3 +79,35 @@ TEST_F(Module, MrvtoolParsesACameraAnswerByItsMake)
     EXPECT_EQ(mrvtool("vzemb parse --make ACTI --kind 0 --n 1 " + (home_ / "missing.txt").string()).exitCode, 1);
     EXPECT_EQ(mrvtool("vzemb parse --make ACTI --kind 3 --n 1 " + (home_ / "answer.txt").string()).exitCode, 2);
 }
+
+// The administrator moves the module off its default ports: the suite key
+// the module and its readers take them from, and the module's row that the
+// device manager connects to, change together; a wrong port changes nothing.
+TEST_F(Module, MrvtoolMovesTheModulesPorts)
+{
+    ASSERT_EQ(mrvtool("init").exitCode, 0);
+    ASSERT_EQ(mrvtool("db init").exitCode, 0);
+    const std::string row = "db query \"select port from netzemb where mdl = 'Morvane Virtual ZEMB'\"";
+    ASSERT_EQ(mrvtool(row).out, "port\n88\n");
+    for (const char* args : {"vzemb port", "vzemb port 0", "vzemb port 65536", "vzemb port 8088 x", "vzemb port 1 2 3"}) {
+        const ToolRun bad = mrvtool(args);
+        EXPECT_EQ(bad.exitCode, 2) << args;
+        EXPECT_EQ(bad.out, "") << args;
+    }
+    EXPECT_EQ(mrvtool(row).out, "port\n88\n");
+
+    const ToolRun moved = mrvtool("vzemb port 8088 9041");
+    EXPECT_EQ(moved.exitCode, 0);
+    EXPECT_EQ(moved.out, "port=8088\ninport=9041\n");
+    EXPECT_EQ(mrvtool(row).out, "port\n8088\n");
+    mrv::vzemb::ModuleSettings read = mrv::vzemb::ModuleSettings::read();
+    EXPECT_EQ(read.port, 8088);
+    EXPECT_EQ(read.inPort, 9041);
+
+    // The HTTP port alone leaves the alarm-line port as it was.
+    EXPECT_EQ(mrvtool("vzemb port 8090").out, "port=8090\n");
+    read = mrv::vzemb::ModuleSettings::read();
+    EXPECT_EQ(read.port, 8090);
+    EXPECT_EQ(read.inPort, 9041);
+    EXPECT_EQ(mrvtool(row).out, "port\n8090\n");
+}
