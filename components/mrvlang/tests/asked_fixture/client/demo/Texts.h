@@ -1,0 +1,4 @@
+// Numbers kept in a struct's default values.
+struct DemoTexts {
+    std::int32_t camera = 101;
+};
