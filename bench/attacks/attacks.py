@@ -16,6 +16,9 @@ The attacks (the service, then what the attackers hold):
   sql-long        publishing service (lindqvar), its SQL channel: 64
                   connections each running a statement that lasts for
                   seconds; the client's select count(*) from prms
+  sql-batch       the same channel: 8 connections each sending a statement
+                  batch (command 1100) of one select that lasts for seconds,
+                  again once answered; the client's insert (command 1)
   sql-silent      the same channel: 2048 connections that send nothing; the
                   client asks the version (command 10)
   sql-login       the same channel: 2048 connections that each asked the
@@ -247,6 +250,10 @@ def sql_reply(s):
     return (code, body) if len(body) == n else None
 
 
+def statement_batch(*statements):
+    return struct.pack("<i", len(statements)) + b"".join(struct.pack("<i", len(t)) + t for t in statements)
+
+
 ENDLESS = b"with recursive c(x) as (select 1 union all select x+1 from c where x<5000000000) select count(*) from c"
 
 
@@ -366,6 +373,11 @@ class Publishing(Service):
             rows = unscramble(r[1]) if r and len(r[1]) >= 2 else b""
             return len(rows) >= 4 and struct.unpack("<i", rows[:4])[0] == 1 + (1 << 16)  # one field, one value
         return timed(self.port, talk)
+
+    def probe_write(self):
+        self.writes = getattr(self, "writes", 0) + 1
+        insert = b"insert or replace into prms (nm, val) values ('AttackProbe', '%d')" % self.writes
+        return timed(self.port, lambda s: (self.ask(s, 1, insert) or (0, b""))[1] == b"\0\0\0\0")
 
     def session(self, s):
         """The instance of a new image processing session on `s` (0: none)."""
@@ -690,6 +702,15 @@ def attack_sql_long(svc, addresses, scale):
                 lambda s, a, i: s.sendall(sql_request(0, ENDLESS)), again)
 
 
+def attack_sql_batch(svc, addresses, scale):
+    request = sql_request(1100, statement_batch(ENDLESS))
+
+    def again(s, a, i):
+        sql_reply(s)
+        s.sendall(request)
+    return Held(svc.port, addresses, each(int(8 * scale), addresses), lambda s, a, i: s.sendall(request), again)
+
+
 def attack_sql_silent(svc, addresses, scale):
     return Held(svc.port, addresses, each(int(2048 * scale), addresses))
 
@@ -752,6 +773,7 @@ ATTACKS = {
     # name: (service class, attack, the probe's method name)
     "alarm-silent": (Recording, attack_alarm_silent, "probe"),
     "sql-long": (Publishing, attack_sql_long, "probe_select"),
+    "sql-batch": (Publishing, attack_sql_batch, "probe_write"),
     "sql-silent": (Publishing, attack_sql_silent, "probe_version"),
     "sql-login": (Publishing, attack_sql_login, "probe_version"),
     "sessions": (Publishing, attack_sessions, "probe_session"),

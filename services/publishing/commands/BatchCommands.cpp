@@ -13,6 +13,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace mrv::lindqvar {
 namespace {
 
@@ -39,18 +41,24 @@ void handleStatementBatch(SqlSession& session, const Request& request, Reply& re
         return;
     }
     mrv::brennix::SqlConnection& connection = *session.connection;
+    for (QString& statement : statements)
+        statement = rewriteEmptyValues(statement);
     // The bounds hold for the batch as a whole: its client waits for one reply.
     connection.beginStatement();
     QSqlDatabase db = connection.database();
-    // The write lock is taken at the start, so that no other writer of the
-    // file can slip in between the statements.
-    if (!connection.transaction("BEGIN IMMEDIATE")) {
+    // A batch that writes takes the write lock at the start, so that no other
+    // writer of the file can slip in between its statements. One that only
+    // reads takes none: it reads one state of the file while every writer
+    // goes on, however long its statements run.
+    const bool writes = std::any_of(statements.cbegin(), statements.cend(),
+                                    [&](const QString& s) { return !connection.isReadOnlyStatement(s); });
+    if (!connection.transaction(writes ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED")) {
         reply.data = failure(-1, connection.refusal());
         return;
     }
     for (qsizetype i = 0; i < statements.size(); ++i) {
         QSqlQuery query(db);
-        if (!query.exec(rewriteEmptyValues(statements[i]))) {
+        if (!query.exec(statements[i])) {
             const QString reason = connection.refusal(query.lastError());
             query.finish();
             connection.beginStatement(); // the rollback gets a time of its own

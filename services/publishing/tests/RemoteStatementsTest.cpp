@@ -301,6 +301,39 @@ TEST_F(Lindqvar, LongStatementsOfManyAddressesKeepNoClientWaiting)
     }
 }
 
+// Batches that only read used to take the file's write lock before their
+// first statement: eight connections each sending one long select in a
+// batch kept it back to back, and every other writer got "database is
+// locked". Now a batch that writes nothing takes no write lock, and a client's
+// insert beside them is committed.
+TEST_F(Lindqvar, BatchesThatOnlyReadKeepNoWriterOut)
+{
+    const QByteArray longRead =
+        request(mrv::brennix::StatementBatch::kCommand,
+                mrv::brennix::StatementBatch::encode(
+                    {"with recursive c(x) as (select 1 union all select x+1 from c where x<5000000000) "
+                     "select count(*) from c"}));
+    std::vector<int> readers;
+    for (int a = 2; a <= 9; ++a) {
+        const int fd = mrv::testpeers::dialFrom(("127.0.0." + std::to_string(a)).c_str(), port);
+        ASSERT_GE(fd, 0);
+        readers.push_back(fd);
+        ASSERT_EQ(::send(fd, longRead.constData(), longRead.size(), MSG_NOSIGNAL), longRead.size());
+    }
+    for (const int fd : readers)
+        ASSERT_TRUE(readByService(port, fd));
+
+    RawChannel writer(port);
+    const Answer a = execute(writer, "insert into prms (nm, val) values ('Writer', '1')");
+    EXPECT_EQ(a.status, 0) << a.reason.toStdString();
+    // A program of its own writes at once too.
+    QSqlQuery noWait(home.db.ADODBConnection()->database());
+    ASSERT_TRUE(noWait.exec(QStringLiteral("pragma busy_timeout=0")));
+    EXPECT_EQ(home.db.Execute("insert into prms (nm, val) values ('Local', '1')"), 0) << home.db.lastError().toStdString();
+    for (const int fd : readers)
+        ::close(fd);
+}
+
 // Command 7 reads at most the service's cap at once, however many bytes are
 // asked for; the client library asks for the rest, part by part.
 TEST_F(Lindqvar, LargeReadsComeInPartsOfBoundedSize)
