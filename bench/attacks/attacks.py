@@ -13,6 +13,8 @@ The attacks (the service, then what the attackers hold):
                   steady flood of silent connections, each reopened as the
                   service closes one (512 open); the client is a device that
                   connects, takes 0.2 s, then sends TEST and waits for its echo
+  alarm-rotate    the same port: silent connections from ADDRS addresses
+                  never used before every 0.2 s (127.1.1.1 on); the same client
   sql-long        publishing service (lindqvar), its SQL channel: 64
                   connections each running a statement that lasts for
                   seconds; the client's select count(*) from prms
@@ -30,6 +32,12 @@ The attacks (the service, then what the attackers hold):
                   console sending a keep-alive
   sup-login       the same channel: 128 connections that each subscribed to
                   every message
+  sup-rotate      the same channel: 64 connections that each subscribed to
+                  every message, each from an address of its own (127.1.1.1
+                  on), and every 0.2 s ADDRS more from addresses never used
+                  before; the client is a console that subscribes, sends a
+                  keep-alive and sends another 2 s later on the same
+                  connection (not served when the service closed it)
   sms-held        SMS service (mellory) with a modem on a pseudo-terminal:
                   16 connections (at least one an address) that each sent a
                   whole call request and hold the connection; the client's
@@ -64,6 +72,13 @@ VmHWM over the attack (reset when it begins, /proc/PID/clear_refs), or the
 highest VmRSS sampled where that reset is refused. Each row:
 
   attack addrs conns opened served/probes median_ms worst_ms idle_mb peak_mb ratio verdict
+
+The services that count addresses by their network (the supervision and
+alarm ports: a /24 of IPv4 by default) are given prefixes of 32 and 128
+(settings NETPREFIX4, NETPREFIX6) in the rows of 1, 8 and 64 addresses,
+where each loopback address stands for a network of its own; the rows of
+ever new addresses keep the default, as addresses that follow one another
+come from a few networks.
 
 conns: the attackers' connections open when the first client came; opened:
 all they opened over the run (those the service closed opened again).
@@ -268,6 +283,7 @@ class Service:
         self.env = dict(env, MORVANE_HOME=self.home)
         self.proc = None
         self.peers = []
+        self.own_networks = True  # each attacker's address a network of its own
 
     def tool(self, *args):
         out = subprocess.run([os.path.join(self.bin_dir, "mrvtool"), *args], env=self.env, check=True,
@@ -275,6 +291,8 @@ class Service:
         return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
 
     def installation(self, prms):
+        if self.own_networks:
+            prms = dict(prms, NETPREFIX4=32, NETPREFIX6=128)
         self.tool("init")
         db = self.tool("db", "init")["file"]
         rows = ", ".join(f"('{name}', '{value}')" for name, value in prms.items())
@@ -406,6 +424,24 @@ class Supervision(Service):
     def probe(self):
         return timed(self.port, lambda s: exchange(s, b"5", self.KEEP_ALIVE) is not None)
 
+    def probe_keep(self, keep=2.0):
+        """A console that subscribes, then asks for a keep-alive now and
+        again `keep` seconds later on the same connection; the time of the
+        first answer, None when the second does not come."""
+        first = []
+
+        def talk(s):
+            s.sendall(SUBSCRIBE)
+            time.sleep(0.05)  # one receive is one request
+            if exchange(s, b"5", self.KEEP_ALIVE) is None:
+                return False
+            first.append(time.monotonic())
+            time.sleep(keep)
+            return exchange(s, b"5", self.KEEP_ALIVE) is not None
+        t0 = time.monotonic()
+        kept = timed(self.port, talk)
+        return None if kept is None else first[0] - t0
+
 
 def call_record(number):
     n = number.encode()
@@ -415,6 +451,9 @@ def call_record(number):
 def sms_record(number, text):
     n, t = number.encode(), text.encode()
     return struct.pack("<iii", 1, len(n) + len(t) + 8, len(n)) + n + struct.pack("<i", len(t)) + t
+
+
+SUBSCRIBE = b"3#0#1#0#1#1#1#1#1#1#1#1#1#1"
 
 
 class Sms(Service):
@@ -738,6 +777,14 @@ def attack_sup(request):
     return attack
 
 
+def attack_sup_rotate(svc, addresses, scale):
+    return Rotating(svc.port, max(1, int(64 * scale)), addresses, lambda s: s.sendall(SUBSCRIBE), 10.0, 0)
+
+
+def attack_alarm_rotate(svc, addresses, scale):
+    return Rotating(svc.port, 0, addresses, lambda s: None, 3600.0, 0)
+
+
 def attack_sms_held(svc, addresses, scale):
     return Held(svc.port, addresses, each(int(16 * scale), addresses),
                 lambda s, a, i: s.sendall(scramble(call_record(f"7{a:03d}{i:05d}"))))
@@ -772,24 +819,30 @@ def attack_relay_rotate(svc, addresses, scale):
 ATTACKS = {
     # name: (service class, attack, the probe's method name)
     "alarm-silent": (Recording, attack_alarm_silent, "probe"),
+    "alarm-rotate": (Recording, attack_alarm_rotate, "probe"),
     "sql-long": (Publishing, attack_sql_long, "probe_select"),
     "sql-batch": (Publishing, attack_sql_batch, "probe_write"),
     "sql-silent": (Publishing, attack_sql_silent, "probe_version"),
     "sql-login": (Publishing, attack_sql_login, "probe_version"),
     "sessions": (Publishing, attack_sessions, "probe_session"),
     "sup-keepalive": (Supervision, attack_sup(b"5"), "probe"),
-    "sup-login": (Supervision, attack_sup(b"3#0#1#0#1#1#1#1#1#1#1#1#1#1"), "probe"),
+    "sup-login": (Supervision, attack_sup(SUBSCRIBE), "probe"),
+    "sup-rotate": (Supervision, attack_sup_rotate, "probe_keep"),
     "sms-held": (Sms, attack_sms_held, "probe"),
     "sms-partial": (Sms, attack_sms_partial, "probe"),
     "sms-flood": (Sms, attack_sms_flood, "probe"),
     "relay-slow": (Relay, attack_relay_slow, "probe"),
     "relay-rotate": (Relay, attack_relay_rotate, "probe_keep"),
 }
+# The attacks from ever new addresses: their rows keep the services' own
+# networks of addresses.
+EVER_NEW = {"alarm-rotate", "sup-rotate", "relay-rotate"}
 
 
 def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold):
     kind, attack, probe_name = ATTACKS[name]
     svc = kind(bin_dir, env)
+    svc.own_networks = name not in EVER_NEW
     failed = True
     try:
         svc.start()

@@ -1,7 +1,10 @@
 #include "mrv/platform/ConnectionAdmission.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace mrv::platform {
 namespace {
@@ -12,6 +15,57 @@ bool among(const std::vector<ConnectionAdmission::Id>& ids, ConnectionAdmission:
 }
 
 } // namespace
+
+std::string ConnectionAdmission::networkOf(std::string_view address, const Limits& limits)
+{
+    const std::string text(address);
+    unsigned char bytes[16] = {};
+    int bits = 0;
+    int length = 0;
+    if (::inet_pton(AF_INET, text.c_str(), bytes) == 1) {
+        bits = limits.ipv4Prefix;
+        length = 4;
+    } else if (::inet_pton(AF_INET6, text.c_str(), bytes) == 1) {
+        static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+        if (std::equal(kMapped, kMapped + 12, bytes)) {
+            std::copy(bytes + 12, bytes + 16, bytes);
+            bits = limits.ipv4Prefix;
+            length = 4;
+        } else {
+            bits = limits.ipv6Prefix;
+            length = 16;
+        }
+    } else {
+        return text;
+    }
+    bits = std::clamp(bits, 0, length * 8);
+    if (bits == length * 8)
+        return text;
+    for (int i = 0; i < length; ++i) {
+        const int keep = std::clamp(bits - 8 * i, 0, 8);
+        bytes[i] &= static_cast<unsigned char>(0xff00u >> keep);
+    }
+    char out[INET6_ADDRSTRLEN + 8] = {};
+    ::inet_ntop(length == 4 ? AF_INET : AF_INET6, bytes, out, INET6_ADDRSTRLEN);
+    return std::string(out) + "/" + std::to_string(bits);
+}
+
+int ConnectionAdmission::prefixSetting(std::string_view text, int longest, int otherwise)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (text.empty() || text.size() > 3)
+        return otherwise;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return otherwise;
+        value = value * 10 + (c - '0');
+    }
+    return value <= longest ? value : otherwise;
+}
 
 ConnectionAdmission::ConnectionAdmission(const Limits& limits)
     : limits_(limits)
@@ -115,10 +169,11 @@ ConnectionAdmission::victim(const std::string& source, Clock::time_point now, co
     return chosen;
 }
 
-ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::string& source, Clock::time_point now,
+ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::string& address, Clock::time_point now,
                                                           const std::vector<Id>& behind)
 {
     std::lock_guard lock(mutex_);
+    const std::string source = networkOf(address, limits_);
     pruneSources();
     // The connections to close are chosen first and closed only once the
     // newcomer is in: a refused newcomer costs nobody their place.
@@ -313,10 +368,10 @@ int ConnectionAdmission::count() const
     return static_cast<int>(entries_.size());
 }
 
-double ConnectionAdmission::pressure(const std::string& source, Clock::time_point now) const
+double ConnectionAdmission::pressure(const std::string& address, Clock::time_point now) const
 {
     std::lock_guard lock(mutex_);
-    const auto s = sources_.find(source);
+    const auto s = sources_.find(networkOf(address, limits_));
     return s == sources_.end() ? 0.0 : s->second.waiting + lossesOf(s->second, now);
 }
 

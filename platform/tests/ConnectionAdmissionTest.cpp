@@ -205,6 +205,76 @@ TEST(ConnectionAdmission, ConnectionsThatAreBehindGoBeforeThoseThatKeepUp)
     EXPECT_EQ(shares.admit(10, "b", now + 10ms, {3}).evicted, Ids{3});
 }
 
+// Addresses that follow one another: 256 of each /24.
+std::string everNew(int n) { return "10." + std::to_string(n / 65536) + "." + std::to_string(n / 256 % 256) + "." + std::to_string(n % 256); }
+
+// Connections from ever new addresses, each the first of its address, used
+// to beat every per-address share: 64 subscribers of their own addresses
+// each, and more of new ones, took the place of the console that had just
+// subscribed; silent ones from 64 new addresses a round closed a device
+// before it sent. Addresses now count by their network, so the flood shares
+// the places of the few networks it comes from.
+TEST(ConnectionAdmission, EverNewAddressesShareTheirNetworksPlaces)
+{
+    const struct {
+        const char* what;
+        bool subscribe; // the newcomers make a request at once
+        int perRound;   // newcomers between two looks at the client
+    } cases[] = {{"subscribers", true, 1}, {"subscribers", true, 8}, {"subscribers", true, 64},
+                 {"silent", false, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.perRound));
+        ConnectionAdmission admission({.connections = 64, .perSource = c.subscribe ? 16 : 8, .reserved = 16,
+                                       .authenticateWithin = 5s, .shareAuthenticated = c.subscribe,
+                                       .ipv4Prefix = 24, .ipv6Prefix = 64});
+        auto now = ConnectionAdmission::Clock::now();
+        int n = 0;
+        const auto flood = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                now += 1ms;
+                const ConnectionAdmission::Id id = 1000 + n;
+                if (admission.admit(id, everNew(n++), now).admitted && c.subscribe)
+                    admission.authenticated(id);
+            }
+        };
+        flood(64);
+        const ConnectionAdmission::Id client = 1;
+        ASSERT_TRUE(admission.admit(client, "192.168.1.9", now).admitted);
+        if (c.subscribe)
+            admission.authenticated(client);
+        for (int round = 0; round < 20; ++round)
+            flood(c.perRound);
+        // The client is still there: closing it finds it.
+        EXPECT_EQ(admission.isAuthenticated(client), c.subscribe);
+        const int before = admission.count();
+        admission.closed(client);
+        EXPECT_EQ(admission.count(), before - 1) << "the client lost its place";
+    }
+}
+
+TEST(ConnectionAdmission, AnAddressCountsAsItsNetwork)
+{
+    const ConnectionAdmission::Limits networks{.ipv4Prefix = 24, .ipv6Prefix = 64};
+    const ConnectionAdmission::Limits alone{};
+    const struct {
+        const char* address;
+        const ConnectionAdmission::Limits& limits;
+        const char* source;
+    } cases[] = {
+        {"192.168.1.9", networks, "192.168.1.0/24"},
+        {"::ffff:192.168.1.9", networks, "192.168.1.0/24"},
+        {"2001:db8:1:2:3:4:5:6", networks, "2001:db8:1:2::/64"},
+        {"192.168.1.9", alone, "192.168.1.9"},
+        {"2001:db8::1", alone, "2001:db8::1"},
+        {"no address", networks, "no address"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConnectionAdmission::networkOf(c.address, c.limits), c.source) << c.address;
+    EXPECT_EQ(ConnectionAdmission::prefixSetting(" 16 ", 32, 24), 16);
+    for (const char* bad : {"", "33", "-1", "24x", "1000"})
+        EXPECT_EQ(ConnectionAdmission::prefixSetting(bad, 32, 24), 24) << bad;
+}
+
 TEST(ConnectionAdmission, UnauthenticatedConnectionsFallOverdueOldestFirst)
 {
     ConnectionAdmission admission({.connections = 8, .perSource = 8, .reserved = 2, .authenticateWithin = 5s});

@@ -2,6 +2,13 @@
 // Which connections a listener keeps when clients crowd it, so that a few
 // sources of silent or slow connections cannot lock the others out.
 //
+// A source is the network of a connection's address: the first
+// `ipv4Prefix` bits of an IPv4 address, the first `ipv6Prefix` of an IPv6
+// one (IPv4-mapped IPv6 addresses count as IPv4), so that addresses that
+// are cheap to come by (a host's own /64, a block of a provider) count as
+// one; with 32 and 128 each address is a source of its own. A source that
+// is no address counts as it is written.
+//
 // A connection is admitted unauthenticated; it becomes authenticated once it
 // has shown its right to be served (a whole request, or its credentials, as
 // the listener defines). Rules:
@@ -59,6 +66,8 @@ public:
         int reserved = 16;
         std::chrono::milliseconds authenticateWithin{5000};
         bool shareAuthenticated = false;
+        int ipv4Prefix = 32; // the bits of an address that name its source
+        int ipv6Prefix = 128;
     };
     struct Admission {
         bool admitted = false;
@@ -90,6 +99,12 @@ public:
     // When the next connection falls overdue (Clock::time_point::max() when
     // none can), for a listener that waits with a timer.
     Clock::time_point nextDeadline() const;
+
+    // The source an address counts as: its network under `limits`.
+    static std::string networkOf(std::string_view address, const Limits& limits);
+    // A prefix length of a setting's text: a whole number from 0 to
+    // `longest`, else `otherwise`.
+    static int prefixSetting(std::string_view text, int longest, int otherwise);
 
     // How hard `source` presses now (waiting connections and recent losses).
     double pressure(const std::string& source, Clock::time_point now = Clock::now()) const;

@@ -94,6 +94,10 @@ AlarmServer::Options AlarmServer::Options::fromSettings(const ServiceEnv& env)
     const int post = env.prm(QStringLiteral("ALMMAXPOST"), QStringLiteral("3600")).trimmed().toInt(&ok);
     if (ok && post > 0)
         o.maxPostAlarmSecs = post;
+    o.ipv4Prefix = platform::ConnectionAdmission::prefixSetting(env.prm(QStringLiteral("NETPREFIX4")).toStdString(), 32,
+                                                                o.ipv4Prefix);
+    o.ipv6Prefix = platform::ConnectionAdmission::prefixSetting(env.prm(QStringLiteral("NETPREFIX6")).toStdString(), 128,
+                                                                o.ipv6Prefix);
     return o;
 }
 
@@ -102,7 +106,9 @@ AlarmServer::AlarmServer(ServiceEnv env, mdl_Alarm& traces, Options options, QOb
       admission_({.connections = opt_.maxConnections,
                   .perSource = opt_.maxPerSender,
                   .reserved = opt_.maxConnections / 4,
-                  .authenticateWithin = std::chrono::milliseconds(opt_.messageTimeoutMs)}),
+                  .authenticateWithin = std::chrono::milliseconds(opt_.messageTimeoutMs),
+                  .ipv4Prefix = opt_.ipv4Prefix,
+                  .ipv6Prefix = opt_.ipv6Prefix}),
       drops_(std::chrono::milliseconds(opt_.burstQuietMs))
 {
     burstTimer_.setSingleShot(true);

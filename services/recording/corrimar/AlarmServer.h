@@ -76,6 +76,11 @@ public:
         // quarter of the connections are kept for messages that are whole.
         int maxConnections = 64;
         int maxPerSender = 8;
+        // Senders count by their network: the bits of an address that name
+        // it, for IPv4 and IPv6 (so that ever new addresses of one network
+        // share that network's places).
+        int ipv4Prefix = 24;
+        int ipv6Prefix = 64;
         // Connections dropped one after another (made room for a newer one,
         // refused, or closed for silence) write a line when such a burst
         // begins and one with its count once this long has passed without
@@ -95,7 +100,8 @@ public:
 
         // From the settings rows: "ALMPORT", "ALMBIND" (empty: every
         // interface), "ALMPANPORT", "ALMIDLE" (seconds), "ALMMAXCONN",
-        // "ALMMSGTIME" (seconds), "ALMMAXSENDER", "ALMMAXPOST" (seconds).
+        // "ALMMSGTIME" (seconds), "ALMMAXSENDER", "ALMMAXPOST" (seconds),
+        // "NETPREFIX4", "NETPREFIX6".
         static Options fromSettings(const ServiceEnv& env);
     };
 

@@ -55,7 +55,9 @@ mrv::platform::ConnectionAdmission::Limits admissionLimits(const SupServer::Limi
             .perSource = SupServer::kMaxPerAddress,
             .reserved = SupServer::kMaxConnections / 4,
             .authenticateWithin = std::chrono::milliseconds(limits.loginMs),
-            .shareAuthenticated = true};
+            .shareAuthenticated = true,
+            .ipv4Prefix = limits.ipv4Prefix,
+            .ipv6Prefix = limits.ipv6Prefix};
 }
 
 } // namespace
@@ -63,21 +65,53 @@ mrv::platform::ConnectionAdmission::Limits admissionLimits(const SupServer::Limi
 SupServer::SupServer(QObject* parent)
     : QObject(parent)
     , admission_(admissionLimits(limits_))
+    , drops_(std::chrono::milliseconds(limits_.burstQuietMs))
 {
     check_.setInterval(limits_.checkIntervalMs);
     connect(&check_, &QTimer::timeout, this, &SupServer::onCheck);
+    burstTimer_.setSingleShot(true);
+    connect(&burstTimer_, &QTimer::timeout, this, [this] {
+        const auto now = mrv::platform::LogBurst::Clock::now();
+        reportBursts(now);
+        const auto next = drops_.nextEnd();
+        if (next != mrv::platform::LogBurst::Clock::time_point::max())
+            burstTimer_.start(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1));
+    });
 }
 
 void SupServer::setLimits(const Limits& limits)
 {
+    reportBursts(mrv::platform::LogBurst::Clock::now() + std::chrono::milliseconds(limits_.burstQuietMs));
     limits_ = limits;
     admission_.setLimits(admissionLimits(limits_));
+    drops_ = mrv::platform::LogBurst(std::chrono::milliseconds(limits_.burstQuietMs));
     check_.setInterval(limits_.checkIntervalMs);
 }
 
 SupServer::~SupServer()
 {
     StopServer();
+}
+
+void SupServer::logDrop(Drop kind, const QString& line)
+{
+    if (drops_.note(kind))
+        error(line);
+    if (!burstTimer_.isActive())
+        burstTimer_.start(limits_.burstQuietMs + 1);
+}
+
+void SupServer::reportBursts(mrv::platform::LogBurst::Clock::time_point now)
+{
+    static const char* const kWhat[] = {"refused", "refused: peer not allowed", "closed for a new connection",
+                                        "closed: no request in time", "closed by their clients before a request"};
+    for (const auto& burst : drops_.ended(now))
+        if (burst.count > 1)
+            error(QStringLiteral("SckExpand_ConnectionRequest: Socket 0 - %1 connections %2 in %3 s")
+                      .arg(burst.count)
+                      .arg(QLatin1String(kWhat[burst.kind]))
+                      .arg(std::chrono::duration_cast<std::chrono::seconds>(burst.last - burst.began).count()));
 }
 
 void SupServer::info(const QString& text) const
@@ -183,6 +217,9 @@ void SupServer::StopServer()
     while (!elements_.empty())
         UnloadSocket(elements_.rbegin()->first, true);
     check_.stop();
+    // The counts of bursts still running go out with the listener.
+    burstTimer_.stop();
+    reportBursts(mrv::platform::LogBurst::Clock::now() + std::chrono::milliseconds(limits_.burstQuietMs));
 }
 
 bool SupServer::isOpen(int index) const
@@ -230,6 +267,7 @@ void SupServer::accept(QTcpSocket* socket)
     const QHostAddress peer = socket->peerAddress();
     QString refusal;
     const quint32 serial = nextSerial_++;
+    bool crowded = false; // it came when the slots were all taken
     if (!peerAllowed(peer)) {
         refusal = QStringLiteral("peer not allowed (SUPALLOW)");
     } else {
@@ -238,18 +276,20 @@ void SupServer::accept(QTcpSocket* socket)
         const auto admitted = admission_.admit(serial, plain(peer).toString().toStdString());
         if (!admitted.admitted)
             refusal = QStringLiteral("%1 connections already").arg(kMaxConnections);
+        crowded = !admitted.evicted.empty();
         for (const auto gone : admitted.evicted)
             for (const auto& [index, e] : elements_)
                 if (e.serial == gone && isOpen(index)) {
-                    error(QStringLiteral("SckExpand_ConnectionRequest: Socket ") + QString::number(index) +
-                          QStringLiteral(" closed for a new connection"));
+                    logDrop(kEvicted, QStringLiteral("SckExpand_ConnectionRequest: Socket ") + QString::number(index) +
+                                          QStringLiteral(" closed for a new connection"));
                     UnloadSocket(index, false);
                     break;
                 }
     }
     if (!refusal.isEmpty()) {
-        error(QStringLiteral("SckExpand_ConnectionRequest:  Socket 0 - ") + plain(peer).toString() +
-              QStringLiteral(" refused: ") + refusal);
+        logDrop(peerAllowed(peer) ? kRefused : kNotAllowed,
+                QStringLiteral("SckExpand_ConnectionRequest:  Socket 0 - ") + plain(peer).toString() +
+                    QStringLiteral(" refused: ") + refusal);
         socket->abort();
         socket->deleteLater();
         return;
@@ -265,6 +305,10 @@ void SupServer::accept(QTcpSocket* socket)
     e.lastRequest.start();
     e.stall.invalidate();
     e.logged = 0;
+    // A newcomer that took another's place is part of a flood until it
+    // shows otherwise: its lines wait for its first request, and those of
+    // the flood never write any.
+    e.quiet = crowded;
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, [this, index] { onReadyRead(index); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, index](qint64) {
@@ -275,18 +319,27 @@ void SupServer::accept(QTcpSocket* socket)
             w.stall.invalidate();
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, index] {
-        info(QStringLiteral("SckExpand_Close - ") + QStringLiteral(" Socket ") + QString::number(index));
+        const QString line = QStringLiteral("SckExpand_Close - ") + QStringLiteral(" Socket ") + QString::number(index);
+        if (elements_.at(index).quiet)
+            logDrop(kClosedSilent, line);
+        else
+            info(line);
         UnloadSocket(index, false);
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, index, socket](QAbstractSocket::SocketError code) {
         if (code == QAbstractSocket::RemoteHostClosedError)
             return; // the client's close: handled when it has disconnected
-        error(QStringLiteral("SckExpand_Error - Socket ") + QString::number(index) + QStringLiteral(" - ") +
-              socket->errorString());
+        const QString line =
+            QStringLiteral("SckExpand_Error - Socket ") + QString::number(index) + QStringLiteral(" - ") + socket->errorString();
+        if (elements_.at(index).quiet)
+            logDrop(kClosedSilent, line);
+        else
+            error(line);
         UnloadSocket(index, false);
     });
-    info(QStringLiteral("ConnectionRequest - Socket ") + QString::number(index) + QStringLiteral(" - IP ") +
-         plain(peer).toString());
+    if (!e.quiet)
+        info(QStringLiteral("ConnectionRequest - Socket ") + QString::number(index) + QStringLiteral(" - IP ") +
+             plain(peer).toString());
 }
 
 void SupServer::UnloadSocket(int index, bool unload)
@@ -304,7 +357,9 @@ void SupServer::UnloadSocket(int index, bool unload)
     }
     e.sub = Subscription();
     e.subscribed = false;
-    info(QStringLiteral("UnloadSocketCorp ") + QString::number(index));
+    if (!e.quiet)
+        info(QStringLiteral("UnloadSocketCorp ") + QString::number(index));
+    e.quiet = false;
     if (unload) {
         elements_.erase(it);
         info(QStringLiteral("UnloadSocket: SckExpand.Count: ") + QString::number(elements_.size() + 1));
@@ -381,6 +436,11 @@ void SupServer::handleRequest(int index, const QByteArray& bytes)
         Element& e = elements_.at(index);
         e.lastRequest.restart();
         admission_.authenticated(e.serial);
+        if (e.quiet) {
+            e.quiet = false;
+            info(QStringLiteral("ConnectionRequest - Socket ") + socketText + QStringLiteral(" - IP ") +
+                 remoteAddress(index));
+        }
     }
     if (request == QLatin1String("3")) {
         loginConf(index, fields, text);
@@ -557,7 +617,7 @@ void SupServer::onCheck()
     for (const auto gone : admission_.overdue())
         for (const auto& [index, e] : elements_)
             if (e.serial == gone && isOpen(index)) {
-                info(QStringLiteral("Socket ") + QString::number(index) + QStringLiteral(" closed: no request in time"));
+                logDrop(kOverdue, QStringLiteral("Socket ") + QString::number(index) + QStringLiteral(" closed: no request in time"));
                 UnloadSocket(index, false);
                 break;
             }

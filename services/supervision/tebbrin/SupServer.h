@@ -29,7 +29,10 @@
 // request goes only for a newcomer of an address that holds clearly fewer,
 // or, when each address holds one, the newest goes for an address holding
 // none (ConnectionAdmission), so that logins from many addresses keep no
-// client out and the clients that were there before keep their places. One without a subscription ends after a silence,
+// client out and the clients that were there before keep their places.
+// Addresses count by their network (a /24 of IPv4, a /64 of IPv6 unless
+// the settings say otherwise), so that ever new addresses of one network
+// share one network's slots. One without a subscription ends after a silence,
 // and one that does not read
 // its frames ends once they wait too long or too many bytes of them pile
 // up. LAUNCH_SUPPROCESS starts work on this machine: it is obeyed only from
@@ -39,10 +42,15 @@
 // addresses together (GuessThrottle): a guess that comes too soon is
 // refused without being looked at. Notices and states stay readable to
 // every allowed peer. The requests of one
-// connection write a bounded number of log lines. Everything runs on the
+// connection write a bounded number of log lines, and connections dropped
+// one after another (refused, closed for a newcomer or for silence) write a
+// line when such a burst begins and one with its count once it is over
+// (LogBurst): a newcomer that took another's place writes its lines only
+// once it makes a request. Everything runs on the
 // owner's thread; log lines go to the service log through the log hook.
 #include "mrv/platform/ConnectionAdmission.h"
 #include "mrv/platform/GuessThrottle.h"
+#include "mrv/platform/LogBurst.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -80,6 +88,12 @@ public:
         qint64 maxPendingBytes = 4 << 20; // frames waiting for one client
         int requestLogLines = 16;        // log lines the requests of one connection write
         int checkIntervalMs = 1000;
+        int burstQuietMs = 10000;        // a burst of drops is over after this long without one
+        // The bits of a peer's address that name its network: the
+        // connection slots are shared out by network (settings NETPREFIX4,
+        // NETPREFIX6).
+        int ipv4Prefix = 24;
+        int ipv6Prefix = 64;
     };
 
     // Report kinds of the subscription test.
@@ -118,6 +132,7 @@ public:
     ~SupServer() override;
 
     void setLimits(const Limits& limits);
+    const Limits& limits() const { return limits_; }
     // The channel password a LAUNCH_SUPPROCESS of another user must carry
     // (the setting PUB); empty: none does.
     void setLaunchPassword(const QString& password) { launchPassword_ = password; }
@@ -196,6 +211,7 @@ private:
         QElapsedTimer lastRequest;  // since the connection or its last request
         QElapsedTimer stall;        // running while its frames wait unread
         int logged = 0;             // request log lines written
+        bool quiet = false;         // came during a burst of drops: no line until its first request
     };
 
     void onNewConnection();
@@ -212,6 +228,13 @@ private:
     // Ends a connection whose frames pile up unread.
     void checkPending(int index);
     void onCheck();
+    // Kinds of drops logged once per burst.
+    enum Drop : int { kRefused, kNotAllowed, kEvicted, kOverdue, kClosedSilent };
+    // Logs `line` (an error line) when it begins a burst of `kind`, else
+    // counts it.
+    void logDrop(Drop kind, const QString& line);
+    // Writes the count of every burst over by `now`.
+    void reportBursts(mrv::platform::LogBurst::Clock::time_point now);
     bool isOpen(int index) const;
     int freeElement();
     void sendFullState(int index);
@@ -238,6 +261,8 @@ private:
     QTimer check_;
     QString launchPassword_;
     mrv::platform::GuessThrottle guesses_; // wrong launch passwords
+    mrv::platform::LogBurst drops_;
+    QTimer burstTimer_;
 };
 
 } // namespace mrv::tebbrin

@@ -47,6 +47,15 @@ SupervisionPartsPtr WireSupervision(frmcontainer& host)
     h.recProcsOff = [p] { p->procs.stopPeriodic(); };
     h.loadSettings = [p](mrv::brennix::C_DBConnection& db) {
         p->server.setAllowList(mrv::brennix::GetPrmDef(db, QStringLiteral("SUPALLOW"), QString()));
+        SupServer::Limits limits = p->server.limits();
+        using mrv::platform::ConnectionAdmission;
+        limits.ipv4Prefix = ConnectionAdmission::prefixSetting(
+            mrv::brennix::GetPrmDef(db, QStringLiteral("NETPREFIX4"), QString()).toStdString(), 32,
+            SupServer::Limits{}.ipv4Prefix);
+        limits.ipv6Prefix = ConnectionAdmission::prefixSetting(
+            mrv::brennix::GetPrmDef(db, QStringLiteral("NETPREFIX6"), QString()).toStdString(), 128,
+            SupServer::Limits{}.ipv6Prefix);
+        p->server.setLimits(limits);
         p->server.setLaunchPassword(mrv::brennix::GetPrmDef(db, QStringLiteral("PUB"), QString()));
         p->sms.Load(db);
         const QString address = mrv::brennix::GetPrmDef(db, QStringLiteral("supsms"), QString());

@@ -99,6 +99,8 @@ protected:
         o.bindAddress = QHostAddress(QHostAddress::LocalHost);
         o.port = 0;
         o.unservedPort = 0;
+        // The tests' loopback addresses stand for networks of their own.
+        o.ipv4Prefix = 32;
         return o;
     }
     quint16 start(AlarmServer::Options o = loopback())

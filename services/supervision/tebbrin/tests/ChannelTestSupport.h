@@ -149,6 +149,10 @@ struct ServerRig {
     {
         corrimar_test::ensureApp();
         server.setLog(log.hook());
+        // The tests' loopback addresses stand for networks of their own.
+        SupServer::Limits limits;
+        limits.ipv4Prefix = 32;
+        server.setLimits(limits);
         QObject::connect(&server, &SupServer::requestHandled, [this](int, const QByteArray& b) { handled << b; });
         server.setStateReader({[this](int m) { return positions[static_cast<std::size_t>(m)]; },
                                [this](int m) { return errors[static_cast<std::size_t>(m)]; }});

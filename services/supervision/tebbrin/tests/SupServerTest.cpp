@@ -6,6 +6,7 @@
 
 #include "SupClientCtrl.h"
 
+#include <QRegularExpression>
 #include <QTcpServer>
 
 #include <arpa/inet.h>
@@ -445,7 +446,7 @@ TEST(SupServer, SilentConnectionsGiveWayToNewClientsAndEndInTime)
 {
     Home home(false);
     ServerRig rig;
-    SupServer::Limits limits;
+    SupServer::Limits limits = rig.server.limits();
     limits.loginMs = 3000;
     limits.checkIntervalMs = 100;
     rig.server.setLimits(limits);
@@ -506,6 +507,46 @@ TEST(SupServer, ConnectionsThatMadeARequestFromManyAddressesLockNoClientOut)
         EXPECT_TRUE(console.sync()) << rig.log.all();
         EXPECT_TRUE(early.sync()) << "the client that came before the flood keeps its place";
     }
+}
+
+// Each connection of a flood that was closed for a newcomer wrote three
+// lines (its acceptance, its closing and its release): a flood of a hundred
+// thousand connections wrote megabytes. The drops of a flood write a line
+// when they begin and one with their count, and a client that comes in the
+// middle of it and makes a request still has its line.
+TEST(SupServer, AFloodOfDroppedConnectionsWritesALineABurst)
+{
+    Home home(false);
+    ServerRig rig;
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    const auto wave = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            flood.push_back(std::make_unique<QTcpSocket>());
+            flood.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 8)), 0);
+            flood.back()->connectToHost(QHostAddress::LocalHost, rig.port());
+        }
+        ASSERT_TRUE(spinUntil([&] {
+            return std::all_of(flood.begin(), flood.end(),
+                               [](const auto& s) { return s->state() != QAbstractSocket::ConnectingState; });
+        }));
+    };
+    wave(200);
+    RawClient client(rig.port(), &rig.handled, QStringLiteral("127.0.0.100"));
+    client.send(kAllMessages);
+    const qsizetype before = rig.log.lines.size();
+    for (int i = 0; i < 3; ++i)
+        wave(200);
+    ASSERT_TRUE(client.sync()) << rig.log.all();
+    EXPECT_TRUE(rig.log.has(QStringLiteral("- IP 127.0.0.100"))) << "the client's acceptance is written";
+    EXPECT_LT(rig.log.lines.size() - before, 20) << rig.log.all();
+    rig.server.StopServer();
+    // The count comes with the end of the burst.
+    static const QRegularExpression count(QStringLiteral("Socket 0 - (\\d+) connections closed for a new connection in"));
+    int dropped = 0;
+    for (const QString& line : rig.log.lines)
+        if (const auto m = count.match(line); m.hasMatch())
+            dropped = m.captured(1).toInt();
+    EXPECT_GE(dropped, 100) << rig.log.all();
 }
 
 // A subscriber that never reads its frames used to make the service keep
