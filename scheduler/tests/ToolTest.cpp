@@ -38,5 +38,39 @@ TEST(ProgTool, AddShowAndDeleteAProgram)
     }
 }
 
+// The weekly page's rules hold for the tool: a period that ends before it
+// starts, or touches or covers another one of its day, is refused with
+// nothing stored; the same hours on another day are another period.
+TEST(ProgTool, WeeklyPeriodsFollowTheWeeklyPagesRules)
+{
+    SchedulerHome home;
+    home.exec(mrv::brennix::Sql("insert into cxprofiles (camid,id,nm) values (1,0,'default')"));
+    const QString folder = home.path("rec");
+    const struct {
+        QStringList weekly;
+        const char* why;
+    } refused[] = {
+        {{"1:12:00-08:00"}, "ends before it starts"},
+        {{"1:08:00-12:00", "1:11:00-13:00"}, "touches or covers"},
+        {{"1:08:00-12:00", "1:07:00-13:00"}, "touches or covers"},
+        {{"1:08:00-12:00", "1:09:00-10:00"}, "touches or covers"},
+        {{"1:08:00-12:00", "1:12:00-13:00"}, "touches or covers"},
+    };
+    for (const auto& c : refused) {
+        QStringList args{"prog", "add", "--cam", "1", "--folder", folder};
+        for (const QString& w : c.weekly)
+            args << "--weekly" << w;
+        const auto r = home.tool(args);
+        EXPECT_NE(r.code, 0) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.why))) << r.err.toStdString();
+    }
+    EXPECT_EQ(home.rows("select count(*) from prog"), QStringList{"0"});
+    EXPECT_EQ(home.rows("select count(*) from progsem"), QStringList{"0"});
+    const auto r = home.tool({"prog", "add", "--cam", "1", "--folder", folder, "--weekly", "1:08:00-12:00",
+                              "--weekly", "2:08:00-12:00", "--weekly", "1:12:01-13:00"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("periods=3\n")) << r.out.toStdString();
+}
+
 } // namespace
 } // namespace mrv::scheduler::test

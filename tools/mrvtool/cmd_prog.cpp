@@ -99,6 +99,20 @@ int runAdd(Args& args)
     if (always)
         for (int d = 1; d <= 7; ++d)
             periods.push_back({d, 0, 23 * 256 + 59});
+    // The weekly page's rules, before anything is stored: a period may not
+    // end before it starts, nor touch or cover another of its day.
+    QList<mrv::scheduler::C_DayInterval> days[8];
+    for (const Period& p : periods) {
+        const auto s = static_cast<std::int16_t>(p.start);
+        const auto e = static_cast<std::int16_t>(p.end);
+        if (!mrv::scheduler::WeeklyPeriodFits(days[p.day], s, e)) {
+            const std::string period = QStringLiteral("%1:%2-%3").arg(p.day).arg(hhmm(s), hhmm(e)).toStdString();
+            return fail(e < s ? "--weekly " + period + " ends before it starts: nothing was stored"
+                              : "--weekly " + period +
+                                    " touches or covers another period of its day: nothing was stored");
+        }
+        days[p.day].append({s, e, {}, {}});
+    }
     int tpe = 0;
     const std::string m = mode.value_or("continuous");
     if (m == "continuous")

@@ -389,7 +389,7 @@ TEST_F(ProgAddTest, ProgramsWrittenByTheToolAreScheduled)
     const QString db = home_.filePath("vureda.ddd");
     int code = 0;
     QString out = tool({"prog", "add", "--db", db, "--cam", "7", "--folder", rec_, "--weekly", "1:08:00-12:30",
-                        "--weekly", "1:22:00-02:00", "--mode", "motion"},
+                        "--weekly", "1:22:00-23:00", "--mode", "motion"},
                        &code);
     ASSERT_EQ(code, 0) << out.toStdString();
     EXPECT_TRUE(out.contains("prog=0")) << out.toStdString();
@@ -400,7 +400,7 @@ TEST_F(ProgAddTest, ProgramsWrittenByTheToolAreScheduled)
     now_ = at(1, 9, 0);
     tasks_->GetTaskForToday();
     EXPECT_EQ(taskLines(), (QStringList{"02 00:00:00 start 1", "02 08:00:00 start 0", "02 12:30:59 stop 0",
-                                        "02 22:00:00 start 0", "02 23:59:59 stop 1"}));
+                                        "02 22:00:00 start 0", "02 23:00:59 stop 0", "02 23:59:59 stop 1"}));
     ASSERT_EQ(procs_->procCount(), 2);
     EXPECT_EQ(procs_->findProc(0, 7)->RecordingMode(), 1);
     EXPECT_EQ(procs_->findProc(1, 8)->RecordingMode(), 0);
