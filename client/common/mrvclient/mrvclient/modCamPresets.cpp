@@ -498,8 +498,11 @@ PresetTable PresetsFromAnswer(const PresetSource& source, const QString& answer)
     }
 }
 
-PresetTable LoadPresets(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& driver, const PresetQuery& query)
+PresetTable LoadPresets(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& driver, const PresetQuery& query,
+                        std::int32_t* requestError)
 {
+    if (requestError)
+        *requestError = 0;
     try {
         const PresetSource source = PresetSourceFor(record.Brand, driver.Brand(), record.Model(),
                                                     record.Hawkridge().HTTPAPIVersion(), record.num);
@@ -511,8 +514,13 @@ PresetTable LoadPresets(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& driv
             if (query.networkTimeoutMs > 0)
                 camQuery.setNetworkTimeout(query.networkTimeoutMs);
             QVariant result;
-            if (camQuery.OpenURL(driver.PTZGetPresets(), mrv::falloway::RTPE_STRING, &result) == 0)
+            std::int32_t code = -1, info = 0;
+            if (camQuery.OpenURL(driver.PTZGetPresets(), mrv::falloway::RTPE_STRING, &result) == 0) {
                 answer = result.toString();
+                camQuery.GetLastError(&code, &info);
+            }
+            if (requestError)
+                *requestError = code;
         }
         return PresetsFromAnswer(source, answer);
     } catch (...) {

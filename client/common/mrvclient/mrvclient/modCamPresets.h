@@ -90,8 +90,11 @@ struct PresetQuery {
 // address, port, login, relay settings); the request is the driver's
 // PTZGetPresets, made synchronously on a camera query object of this call,
 // which hands the login to the HTTP client. Never throws; the URL, which holds
-// the login, is never logged.
-PresetTable LoadPresets(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& driver, const PresetQuery& query = {});
+// the login, is never logged. A request that failed reads as an empty
+// answer; `requestError`, when given, gets the query's error code (0 when
+// the camera answered or was not asked).
+PresetTable LoadPresets(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& driver, const PresetQuery& query = {},
+                        std::int32_t* requestError = nullptr);
 
 // True for the table that stands for "no presets": one record whose name is
 // empty once trimmed.

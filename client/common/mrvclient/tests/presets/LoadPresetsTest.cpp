@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTcpServer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -248,6 +249,34 @@ TEST(PresetsTool, ListsTheCamerasPresetsWithThePasswordFromInput)
                                      "--user", kUser, "--password", "-"},
                                     QByteArray(kPassword) + "\n");
     EXPECT_EQ(bad.code, 1) << bad.out.toStdString();
+}
+
+// A camera that is not there is an error, not a camera without presets.
+TEST(PresetsTool, ACameraThatDoesNotAnswerFailsTheCommand)
+{
+    mrv::falloway::test::ensureApp();
+    Peer peer;
+    Camera camera("AXIS", "AXIS M3045-V Network Camera", peer.port());
+    peer.route(camera.presetPath(), 200, "");
+    int closed = 0;
+    {
+        QTcpServer free;
+        ASSERT_TRUE(free.listen(QHostAddress::LocalHost));
+        closed = free.serverPort();
+    }
+    const struct {
+        int port;
+        int code;
+    } cases[] = {{peer.port(), 0}, {closed, 1}};
+    for (const auto& c : cases) {
+        const ToolRun run = presetsTool({"--brand", "AXIS", "--ip", "127.0.0.1", "--port", QString::number(c.port),
+                                         "--model", "AXIS M3045-V Network Camera", "--timeout", "5000"},
+                                        {});
+        EXPECT_EQ(run.code, c.code) << c.port << " " << run.err.toStdString();
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err.contains(QStringLiteral("preset request to 127.0.0.1 failed")), c.code != 0)
+            << run.err.toStdString();
+    }
 }
 
 } // namespace
