@@ -317,7 +317,8 @@ protected:
 
     // The model record object, created (without a lookup) if there is none.
     hawkridge::CHawkridge& modelRecord() const;
-    // Output pulse pattern text for an output code (0 on, 1 off, 2.. pulses).
+    // Output pulse pattern text for an output code (0 on, 1 off, 2 to 65
+    // six pulses); a larger code has no pattern and throws DriverError.
     QString BuildOutputPulsePattern(std::uint8_t code) const;
 
 

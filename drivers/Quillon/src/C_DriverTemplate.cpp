@@ -493,6 +493,11 @@ QString C_DriverTemplate::BuildOutputPulsePattern(std::uint8_t code) const
     } else if (code == 1) {
         pattern = QStringLiteral("\\");
     } else {
+        // Six pulses carry codes 2 to 65; a larger code would take the
+        // pattern of a smaller one (33ON that of 17ON, 35ON the SOS), so it
+        // drives nothing.
+        if (code > 65)
+            throw DriverError("no output pulse pattern for code " + std::to_string(code));
         const QString bits = QString::number(code - 2, 2).rightJustified(6, u'0');
         pattern = QStringLiteral("/30");
         for (int i = 0; i < 6; ++i)

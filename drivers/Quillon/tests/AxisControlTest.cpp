@@ -132,6 +132,13 @@ TEST(AxisControls, OutputsInputsAudioAndLights)
          QString()},
         {"negative number", model("Cam Two"), [](C_Cam& c) { return c.ActivationConnectionString("-1ON"); },
          QString()},
+        {"last pattern", model("Cam Two"), [](C_Cam& c) { return c.ActivationConnectionString("32OFF"); },
+         out + "/500" + QString("/500").repeated(6) + b},
+        // Six pulses carry no more patterns: 33ON would pulse as 17ON.
+        {"no pattern 33ON", model("Cam Two"), [](C_Cam& c) { return c.ActivationConnectionString("33ON"); },
+         QString()},
+        {"no pattern 35ON", model("Cam Two"), [](C_Cam& c) { return c.ActivationConnectionString("35ON"); },
+         QString()},
         {"read output", none, [](C_Cam& c) { return c.IOOutputConnectionString(1); },
          "http://10.0.0.5:80/axis-cgi/io/output.cgi?check=1"},
         {"read input", none, [](C_Cam& c) { return c.IOInputConnectionString(0); },

@@ -67,6 +67,7 @@ const PrintCase kFirstCases[] = {
     {"camurl --brand sony --ip 10.0.0.5 Brand", "AXIS\n"},
     {"camurl --brand AXIS --ip 'O3C(10.0.0.5)' O3C", "true\n"},
     {"camurl --brand AXIS --ip 10.0.0.5 PTZZoomRel 1 0", "\n"},
+    {"camurl --brand AXIS --ip 10.0.0.5 ActivationConnectionString 33ON", "\n"},
     {"iourl --brand MOXA --model 'Morvane Net-ZEMB 4730K' --ip 192.168.1.20 ActivationConnectionString 005ON",
      "http://192.168.1.20:80/cgi-bin/io/writeoutput.cgi?dev=1&port=6&action=1\n"},
     {"iourl --brand MORVANE --model 'Morvane Virtual ZEMB' --ip 127.0.0.1 --port 88 IOReadInputConnectionString 0",

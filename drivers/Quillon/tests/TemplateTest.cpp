@@ -193,8 +193,7 @@ TEST(DriverTemplate, OutputPulsePattern)
         {"Cam Two", 2, "/500" + (b + "500").repeated(6) + b},
         {"Cam Two", 3, "/500" + (b + "500").repeated(5) + "/500" + b},
         {"Cam Two", 36, "/500/500" + (b + "500").repeated(3) + "/500" + b + "500" + b},
-        // 66 - 2 = 64 has seven binary digits; only the first six count.
-        {"Cam Two", 66, "/500/500" + (b + "500").repeated(5) + b},
+        {"Cam Two", 65, "/500" + QString("/500").repeated(6) + b},
         {"Inverted", 0, b},
         {"Inverted", 1, "/"},
         {"Inverted", 2, b + "500" + QString("/500").repeated(6) + "/"},
@@ -203,6 +202,12 @@ TEST(DriverTemplate, OutputPulsePattern)
         Probe d;
         d.setModel(c.model);
         EXPECT_EQ(d.BuildOutputPulsePattern(c.code), c.pattern) << c.model << " " << int(c.code);
+    }
+    // Six pulses carry no more: a larger code would repeat a smaller one's.
+    for (const std::uint8_t code : {66, 70, 255}) {
+        Probe d;
+        d.setModel("Cam Two");
+        EXPECT_THROW(d.BuildOutputPulsePattern(code), mrv::quillon::DriverError) << int(code);
     }
 }
 
