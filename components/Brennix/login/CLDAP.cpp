@@ -16,7 +16,11 @@ namespace {
 
 constexpr const char* kOfflineUser = "offline";
 
-std::int16_t resultOf(ldap::Outcome outcome, std::int16_t refused)
+// What a directory outcome gives: `refused` for a wrong password; -2 for a
+// missing search base, and for a directory that cannot be reached only
+// where `serverDown` says so (a password change; a login that cannot reach
+// its directory is a failure like any other).
+std::int16_t resultOf(ldap::Outcome outcome, std::int16_t refused, std::int16_t serverDown)
 {
     switch (outcome) {
     case ldap::Outcome::Ok:
@@ -24,6 +28,7 @@ std::int16_t resultOf(ldap::Outcome outcome, std::int16_t refused)
     case ldap::Outcome::Refused:
         return refused;
     case ldap::Outcome::ServerDown:
+        return serverDown;
     case ldap::Outcome::NoSuchObject:
         return -2;
     case ldap::Outcome::InsufficientAccess:
@@ -42,13 +47,14 @@ QString userDn(const QString& user, const ldap::DirectorySettings& settings)
 // Connects to the directory and binds as the user; null, with the result
 // (`refused` for a wrong password), when either fails.
 std::unique_ptr<ldap::Connection> bindAsUser(const ldap::DirectorySettings& settings, const QString& dn,
-                                             const QString& password, std::int16_t refused, std::int16_t& result)
+                                             const QString& password, std::int16_t refused, std::int16_t serverDown,
+                                             std::int16_t& result)
 {
     ldap::Outcome outcome = ldap::Outcome::Failed;
     auto directory = ldap::Connection::open(settings, &outcome);
     if (directory)
         outcome = directory->bind(dn, password);
-    result = resultOf(outcome, refused);
+    result = resultOf(outcome, refused, serverDown);
     return outcome == ldap::Outcome::Ok ? std::move(directory) : nullptr;
 }
 
@@ -134,7 +140,7 @@ std::int16_t CLDAP::loginDirectory(const QString& user, const QString& password,
     const ldap::DirectorySettings settings = ldap::DirectorySettings::read();
     const QString dn = userDn(user, settings);
     std::int16_t result = -1;
-    const auto directory = bindAsUser(settings, dn, password, -1, result);
+    const auto directory = bindAsUser(settings, dn, password, -1, -1, result);
     if (!directory)
         return result;
 
@@ -145,7 +151,7 @@ std::int16_t CLDAP::loginDirectory(const QString& user, const QString& password,
             .arg(ldap::escapeFilterValue(settings.serverName), ldap::escapeFilterValue(dn)),
         {QStringLiteral("objectClass"), QStringLiteral("cn"), QStringLiteral("businessCategory")}, groups);
     if (outcome != ldap::Outcome::Ok)
-        return resultOf(outcome, -1);
+        return resultOf(outcome, -1, -1);
 
     bool admin = false;
     bool operatorRole = false;
@@ -188,7 +194,7 @@ std::int16_t CLDAP::loginDirectory(const QString& user, const QString& password,
                                 QStringLiteral("(&(objectClass=*)(uid=%1))").arg(ldap::escapeFilterValue(user)),
                                 {QStringLiteral("objectClass"), QStringLiteral("loginShell")}, people);
     if (outcome != ldap::Outcome::Ok)
-        return resultOf(outcome, -1);
+        return resultOf(outcome, -1, -1);
     if (!people.isEmpty() && people.first().values(QStringLiteral("loginShell")).isEmpty()) {
         privs = mask;
         return 0;
@@ -217,10 +223,10 @@ std::int16_t CLDAP::ChangeLDAPUserPwd(QString& p_usr, QString& p_pwd, const QVar
         const ldap::DirectorySettings settings = ldap::DirectorySettings::read();
         const QString dn = userDn(p_usr, settings);
         std::int16_t result = -1;
-        const auto directory = bindAsUser(settings, dn, p_pwd, -4, result);
+        const auto directory = bindAsUser(settings, dn, p_pwd, -4, -2, result);
         if (!directory)
             return result;
-        return resultOf(directory->changePassword(dn, p_pwd, newPassword), -4);
+        return resultOf(directory->changePassword(dn, p_pwd, newPassword), -4, -2);
     } catch (...) {
         return -1;
     }

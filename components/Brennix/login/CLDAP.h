@@ -12,9 +12,10 @@
 // With Remote set, login, trace and configuration notices go to a publishing
 // service as commands 30, 31 and 11 of the remote command channel.
 //
-// Results: 0 done; -1 refused or failed; -2 directory not reachable or a
-// search base missing; -3 access refused by the directory; -4 (password
-// change) the current password is wrong.
+// Results: 0 done; -1 refused or failed (a login whose directory cannot be
+// reached too); -2 a search base missing, or (password change) the
+// directory not reachable; -3 access refused by the directory; -4
+// (password change) the current password is wrong.
 #include "channel/RemoteChannel.h"
 
 #include <QString>

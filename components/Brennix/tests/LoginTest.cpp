@@ -181,7 +181,7 @@ TEST(DirectoryLogin, StartTlsWithTheConfiguredCertificate)
     setDirectory(slapd.url(), QStringLiteral("srv1"));
     EXPECT_EQ(login(), -1) << "the server takes no bind without TLS";
     setDirectory(slapd.url(), QStringLiteral("srv1"), other.caFile());
-    EXPECT_EQ(login(), -2) << "a certificate that does not check";
+    EXPECT_EQ(login(), -1) << "a certificate that does not check";
     setDirectory(slapd.url(), QStringLiteral("srv1"), slapd.caFile());
     EXPECT_EQ(login(), 0);
 }
@@ -229,7 +229,7 @@ TEST(DirectoryLogin, ADirectoryOffLoopbackIsAskedForStartTlsFirst)
     setDirectory(QStringLiteral("%1:%2").arg(QLatin1String(text)).arg(ntohs(sa.sin_port)), QStringLiteral("srv1"));
     CLDAP login;
     QString user = QStringLiteral("ana"), password = QStringLiteral("pw-ana"), role, mask, start, end;
-    EXPECT_EQ(login.LDAPLogin(user, password, role, mask, start, end), -2);
+    EXPECT_EQ(login.LDAPLogin(user, password, role, mask, start, end), -1);
     ::shutdown(listener, SHUT_RDWR);
     directory.join();
     ::close(listener);
@@ -237,13 +237,26 @@ TEST(DirectoryLogin, ADirectoryOffLoopbackIsAskedForStartTlsFirst)
     EXPECT_FALSE(received.contains("pw-ana"));
 }
 
-TEST(DirectoryLogin, UnreachableDirectoryIsMinusTwo)
+// -2 is a missing search base; a login whose directory cannot be reached
+// fails as any login does, while a password change names it with -2.
+TEST(DirectoryLogin, MissingSearchBaseIsMinusTwoAnUnreachableDirectoryFailsTheLogin)
 {
     TestHome home;
+    const QString groups = QStringLiteral("dn: ou=groups,ou=Caldrix,ou=morvane,ou=apps,%1\nobjectClass: "
+                                          "organizationalUnit\nou: groups\n\n")
+                               .arg(QLatin1String(SlapdPeer::kDomain));
+    QString ldif = SlapdPeer::base();
+    ASSERT_TRUE(ldif.contains(groups));
+    ldif.remove(groups);
+    SlapdPeer slapd(ldif + SlapdPeer::person(QStringLiteral("ana"), QStringLiteral("pw-ana")));
+    ASSERT_TRUE(slapd.running()) << slapd.error().toStdString();
+    QString user = QStringLiteral("ana"), password = QStringLiteral("pw-ana"), role, mask, start, end;
+    setDirectory(slapd.url(), QStringLiteral("srv1"));
+    EXPECT_EQ(CLDAP().LDAPLogin(user, password, role, mask, start, end), -2) << "no ou=groups";
+
     setDirectory(QStringLiteral("127.0.0.1:1"), QStringLiteral("srv1"));
-    CLDAP login;
-    QString user = QStringLiteral("ana"), password = QStringLiteral("pw"), role, mask, start, end;
-    EXPECT_EQ(login.LDAPLogin(user, password, role, mask, start, end), -2);
+    EXPECT_EQ(CLDAP().LDAPLogin(user, password, role, mask, start, end), -1);
+    EXPECT_EQ(CLDAP().ChangeLDAPUserPwd(user, password, QStringLiteral("new-pw")), -2);
 }
 
 TEST(DirectoryLogin, EscapingByRfc4514And4515)
