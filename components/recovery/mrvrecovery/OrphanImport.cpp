@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include <chrono>
+#include <optional>
 
 namespace mrv::recovery {
 namespace {
@@ -32,6 +33,13 @@ QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant(QMetaType(
 ImportResult failed(const QString& why) { return {-1, -1, why}; }
 
 } // namespace
+
+QString RowPath(const QString& path)
+{
+    if (path.startsWith(QLatin1String("\\\\")))
+        return path;
+    return QFileInfo(path).absoluteFilePath();
+}
 
 ImportResult ImportFile(bt::C_DBConnection& conn, const QString& path, const QString& password)
 {
@@ -45,12 +53,47 @@ ImportResult ImportFile(bt::C_DBConnection& conn, const QString& path, const QSt
     return {};
 }
 
-ImportResult ImportRecording(bt::C_DBConnection& conn, const QString& file, std::int32_t camera,
+namespace {
+
+// The id of a recs row that already names the set of `base` (its
+// descriptor, archive header, older data file, or the bare base as an
+// import stores it); -1 when none does.
+std::optional<std::int32_t> rowOfSet(bt::C_DBConnection& conn, const QString& base, QString* error)
+{
+    QSqlQuery q(conn.ADODBConnection()->database());
+    q.prepare(QStringLiteral("select id from recs where file in (?, ?, ?, ?) order by id limit 1"));
+    q.addBindValue(base);
+    for (const char* ext : {".dsc", ".arch", ".dat"})
+        q.addBindValue(base + QLatin1String(ext));
+    if (!q.exec()) {
+        *error = QStringLiteral("Cannot read table recs: ") + q.lastError().text();
+        return std::nullopt;
+    }
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+} // namespace
+
+ImportResult ImportRecording(bt::C_DBConnection& conn, const QString& chosen, std::int32_t camera,
                              const QString& password)
 {
+    // The row names the set by its full path, so that it opens from any
+    // folder, whatever folder the import was started in.
+    const QString file = RowPath(chosen);
     CRecImport importer(conn);
     importer.setFileName(file);
     const QString base = importer.FileName();
+    // A second row of one set would share its files: deleting either row
+    // deletes the files the other still names.
+    QString error;
+    const std::optional<std::int32_t> listed = rowOfSet(conn, base, &error);
+    if (!listed)
+        return failed(error);
+    if (*listed >= 0)
+        return failed(QStringLiteral("The recording %1 is already in the database as recording %2; it was not "
+                                     "imported again")
+                          .arg(base)
+                          .arg(*listed));
     if (CRecDSC::Present(base + QStringLiteral(".rcm")) && CRecDSC::Present(base + QStringLiteral(".rec"))) {
         if (importer.ImportRec(false) < 0)
             return failed(importer.lastError());
@@ -99,7 +142,6 @@ ImportResult ImportRecording(bt::C_DBConnection& conn, const QString& file, std:
         const QString name = rec.Name().trimmed();
         rec.CloseRecording();
 
-        QString error;
         const std::optional<std::int32_t> id = WriteWithNewRecsId(
             conn,
             [&](bt::WriteTransaction& t, std::int32_t id) {

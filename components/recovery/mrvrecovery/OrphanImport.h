@@ -5,7 +5,9 @@
 // camera and expiry); any other is read through the recording reader and
 // gets a row of camera -1 (an archived copy: its archived camera when that
 // camera exists) with the given protection password ("__none": the one of
-// camera -1). The id and the row go in one write transaction.
+// camera -1). The id and the row go in one write transaction. The row names
+// the set by its full path; a set that a row already names is refused, as
+// two rows of one set would delete each other's files.
 #include <QString>
 
 #include <cstdint>
@@ -22,6 +24,9 @@ struct ImportResult {
     QString error;           // what failed
 };
 
+// A recording's path as its row names it: a share path ("\\server\share\...")
+// as it stands, any other made absolute against the current folder.
+QString RowPath(const QString& path);
 // `path`: any file of the recording's set (its extension chooses nothing).
 ImportResult ImportFile(brennix::C_DBConnection& conn, const QString& path, const QString& password);
 // One file: ".arch", ".dsc" or ".dat".

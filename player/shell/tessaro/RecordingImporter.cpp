@@ -59,6 +59,9 @@ ImportResult RecordingImporter::ImportRec(QString& fileName, std::int32_t camera
                                           const QString& copyToFolder)
 {
     ImportResult result;
+    // A path typed relative to the folder the import runs in is made whole
+    // first: the row, the copy and the user log name the set by it.
+    fileName = mrv::recovery::RowPath(fileName);
     if (!copyToFolder.isEmpty() && !copyFiles(fileName, copyToFolder, &result.error))
         return result;
     mrv::recovery::CRecImport naming(connection_);

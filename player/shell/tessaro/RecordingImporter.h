@@ -37,10 +37,11 @@ public:
     // the path has no dot.
     static QString Resolve(const QString& chosen);
 
-    // Imports one recording (fileName changes to the copy when copied).
-    // cameraId: the new row's camera (-1 none); password: the row's access
-    // password ("__none": the camera's). The user-log entry 5005 follows
-    // each recording that reached the database.
+    // Imports one recording (fileName changes to its full path, and to the
+    // copy when copied). cameraId: the new row's camera (-1 none); password:
+    // the row's access password ("__none": the camera's). A set that a row
+    // already names is refused. The user-log entry 5005 follows each
+    // recording that reached the database.
     ImportResult ImportRec(QString& fileName, std::int32_t cameraId, const QString& password,
                            const QString& copyToFolder);
 

@@ -84,14 +84,19 @@ TEST(TessaroImport, RowsFromTheRecordingReader)
     ImportResult r = imports.run(dsc, 2, QStringLiteral("__none"));
     ASSERT_EQ(r.outcome, ImportResult::Outcome::Row) << r.error.toStdString();
     EXPECT_EQ(r.id, 0);
-    r = imports.run(dsc);
+    const QString other = home.makeRecording(QStringLiteral("r9"));
+    r = imports.run(other);
     EXPECT_EQ(r.id, 1);
+    // A set a row already names is not imported again.
+    r = imports.run(dsc);
+    EXPECT_EQ(r.outcome, ImportResult::Outcome::Failed);
+    EXPECT_TRUE(r.error.contains("already in the database")) << r.error.toStdString();
     // An empty password leaves NULL; the name is the recording's own.
     const QString base = dsc.chopped(4);
     EXPECT_EQ(home.rows("select id,camid,rectype,frames,fr,rs,nmx,whenexpired,cadtime,file from recs order by id"),
-              (QStringList{"0|2|3|10|10s|cam-pw|r1|-1|0|" + base, "1|-1|3|10|10s|NULL|r1|-1|0|" + base}));
+              (QStringList{"0|2|3|10|10s|cam-pw|r1|-1|0|" + base, "1|-1|3|10|10s|NULL|r9|-1|0|" + other.chopped(4)}));
     EXPECT_EQ(home.rows("select count(*) from recs where inittime>0 and endtime>=inittime"), QStringList{"2"});
-    EXPECT_EQ(imports.log, (QStringList{"5005 " + dsc, "5005 " + dsc}));
+    EXPECT_EQ(imports.log, (QStringList{"5005 " + dsc, "5005 " + other}));
 }
 
 TEST(TessaroImport, CasesThatAddNoRow)

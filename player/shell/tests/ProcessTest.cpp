@@ -85,4 +85,26 @@ TEST(TessaroProcess, MrvtoolImportAddsARowTheListShows)
     main->close();
 }
 
+// Typed as a path relative to the folder it runs in, the recording is stored
+// by its full path; a second import of the set is refused, so that no two
+// rows share (and delete) its files.
+TEST(TessaroProcess, MrvtoolImportStoresTheFullPathAndImportsASetOnce)
+{
+    PlayerHome home("0");
+    const QString dsc = home.makeRecording(QStringLiteral("imp"), 1);
+    if (dsc.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString base = dsc.chopped(4);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.path(QStringLiteral("rec"))));
+    const test::ToolRun first = home.tool({"import", "imp.dsc", "--camera", "1"});
+    const test::ToolRun again = home.tool({"import", "../rec/imp.dsc", "--camera", "1"});
+    QDir::setCurrent(before);
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, QStringLiteral("id=0\nframes=10\nfile=%1\n").arg(base));
+    EXPECT_NE(again.code, 0);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("already in the database"))) << again.err.toStdString();
+    EXPECT_EQ(home.rows("select id,file from recs"), QStringList{QStringLiteral("0|%1").arg(base)});
+}
+
 } // namespace
