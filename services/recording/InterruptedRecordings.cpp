@@ -138,12 +138,15 @@ std::vector<InterruptedRecording> CloseInterruptedRecordings(const QString& conn
         // The row's times are UTC (negative) or local, as its start shows.
         const bool utc = row.init < 0;
         const double rowStart = std::abs(row.init);
-        double start = rowStart, end = rowStart;
+        double start = rowStart, end = rowStart, endUp = rowStart;
         bt::CRecording rec;
         if (rec.LoadRecording(base) == 0) {
             r.frames = rec.TotalFrames();
             start = bt::modTimeFuncs::FileTimeToDate(utc ? rec.StartTimeUTC() : rec.StartTime()).date;
             end = bt::modTimeFuncs::FileTimeToDate(utc ? rec.EndTimeUTC() : rec.EndTime()).date;
+            // Whole seconds in the row, rounded up: its span holds the last
+            // frame.
+            endUp = bt::modTimeFuncs::FileTimeToDateUp(utc ? rec.EndTimeUTC() : rec.EndTime());
         } else if (!rec.NoFrameWritten() &&
                    (QFileInfo::exists(r.base + QStringLiteral(".dsc")) || QFileInfo::exists(r.base + QStringLiteral(".hhh")))) {
             // Files that hold frames but cannot be read: kept for a person
@@ -154,7 +157,7 @@ std::vector<InterruptedRecording> CloseInterruptedRecordings(const QString& conn
         }
         // Otherwise the writer ended before its first frame reached the disk:
         // a recording of no frames, as a clean stop of it would leave.
-        const double rowEnd = std::max(end, rowStart);
+        const double rowEnd = std::max(endUp, rowStart);
         QSqlQuery update(QSqlDatabase::database(connection, false));
         const auto out = run(update,
                              QStringLiteral("update recs set frames = ?, endtime = ?, duration = ?, whenexpired = ? "

@@ -648,12 +648,15 @@ void ctrlRecording::StopRecording()
     // Taken before the camera stops: its resync starts the writer afresh.
     const double start = rec_->StartTime();
     double end = rec_->EndTime();
+    // The row keeps whole seconds: its end is rounded up, so that its span
+    // holds the last frame.
+    double endUp = bt::modTimeFuncs::FileTimeToDateUp(rec_->EndFileTime());
     lastFrames_ = rec_->TotalFrames();
     if (!closeError.isEmpty()) {
         writeLog(1049, QStringLiteral("in %1: StopRecording 1032 : %2").arg(camName_, closeError), true, tagWith(1032));
         if (end <= start)
-            end = bt::modUTC::LoadUTCFlag() ? bt::modTimeZones::LocalToUTC(bt::modTimeZones::NowTZ())
-                                            : bt::modTimeZones::NowTZ();
+            endUp = end = bt::modUTC::LoadUTCFlag() ? bt::modTimeZones::LocalToUTC(bt::modTimeZones::NowTZ())
+                                                    : bt::modTimeZones::NowTZ();
     }
     if (!(flags_ & FLAG_CONTROL_INPUT))
         streaming_ = false;
@@ -665,7 +668,7 @@ void ctrlRecording::StopRecording()
     // camera times that run half a second behind the clock: a recording
     // stopped at once, or one that wrote no frame, would end before its row
     // begins. Readers take the row as the span from start to end.
-    const double rowEnd = std::max(end, rowStart_);
+    const double rowEnd = std::max(endUp, rowStart_);
     // The rate is measured again over the next recording's own frames.
     rate_.restart();
     // Written when the database takes it, also after this control is gone.

@@ -43,6 +43,9 @@ public:
     void setSyncPending(bool value) { syncPending_ = value; }
     double StartTime() const;
     double EndTime() const;
+    // The end as the writer keeps it (100 ns ticks), below the whole seconds
+    // of EndTime.
+    std::int64_t EndFileTime() const { return header_.end; }
     std::uint8_t FPS(std::int16_t Index) const; // throws ComError 9 for another index
     std::int32_t TotalFrames() const { return header_.totalFrames + item_.frameCount; }
     void setFileName(const std::string& name) { fileName_ = name; }

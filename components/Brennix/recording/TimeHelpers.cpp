@@ -134,6 +134,15 @@ DateMs FileTimeToDate(std::int64_t fileTime)
     return {pf::unixSecondsToOleDate(static_cast<double>(seconds)), static_cast<std::int32_t>(ms)};
 }
 
+double FileTimeToDateUp(std::int64_t fileTime)
+{
+    if (fileTime <= 0)
+        return 0;
+    const std::int64_t rel = fileTime - pf::kFileTimeUnixEpoch;
+    const std::int64_t seconds = floorDiv(rel, kTicksPerSecond) + (rel % kTicksPerSecond != 0 ? 1 : 0);
+    return pf::unixSecondsToOleDate(static_cast<double>(seconds));
+}
+
 std::int64_t DateToFileTime(double date, std::int32_t ms)
 {
     const double unixSeconds = std::round(pf::oleDateToUnixSeconds(date));

@@ -21,6 +21,9 @@ struct DateMs {
 
 namespace modTimeFuncs {
 DateMs FileTimeToDate(std::int64_t fileTime);
+// The date of the first whole second not before `fileTime`: the end a row
+// of whole seconds gives a recording, so that its span holds the last frame.
+double FileTimeToDateUp(std::int64_t fileTime);
 std::int64_t DateToFileTime(double date, std::int32_t ms);
 // A date kept in the 8 bytes of a time field of an older recording.
 std::int64_t DateBitsToFileTime(std::int64_t bits);

@@ -67,6 +67,13 @@ double CRecDSC::timeOf(std::int64_t bits) const
     return bits == 0 ? 0.0 : bt::modTimeFuncs::FileTimeToDate(bits).date;
 }
 
+double CRecDSC::endOf(std::int64_t bits) const
+{
+    if (plainDates_ || bits == 0)
+        return timeOf(bits);
+    return bt::modTimeFuncs::FileTimeToDateUp(bits);
+}
+
 void CRecDSC::note(const QString& text) const
 {
     if (log_)
@@ -109,6 +116,7 @@ std::int16_t CRecDSC::ReadDSCFile()
         plainDates_ = IsPlainDate(h.start);
         StartDate = timeOf(h.start);
         EndDate = timeOf(h.end);
+        EndDateUp = endOf(h.end);
         FPS0 = h.fpsValue;
         FPS1 = h.fpsUnit;
         TotalFrames = h.totalFrames;
@@ -163,6 +171,7 @@ bool CRecDSC::rebuildEnd(std::int32_t sections)
                 return false;
             if (*bits != 0) {
                 EndDate = timeOf(*bits);
+                EndDateUp = endOf(*bits);
                 TotalFrames = static_cast<std::int32_t>(n);
                 return true;
             }
@@ -170,6 +179,7 @@ bool CRecDSC::rebuildEnd(std::int32_t sections)
         }
     }
     EndDate = 0;
+    EndDateUp = 0;
     TotalFrames = 0;
     return true;
 }
@@ -196,6 +206,7 @@ std::int16_t CRecDSC::ReadHHHFile()
     TotalFrames = static_cast<std::int32_t>(std::nearbyint(static_cast<double>(length) / kOldEntryBytes));
     StartDate = *start;
     EndDate = *end;
+    EndDateUp = *end;
     const auto rate = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(TotalFrames) / seconds));
     FPS0 = static_cast<std::uint8_t>(rate <= 0 ? 1 : rate > 255 ? 255 : rate);
     FPS1 = 's';

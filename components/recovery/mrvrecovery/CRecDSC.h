@@ -23,6 +23,9 @@ public:
     QString nmx;
     double StartDate = 0; // day numbers (days since 1899-12-30)
     double EndDate = 0;
+    // The end rounded up to the whole second, which a row of whole seconds
+    // takes so that its span holds the last frame.
+    double EndDateUp = 0;
     double CadDate = 0;
     std::uint8_t FPS0 = 0;
     std::uint8_t FPS1 = 0; // 's', 'm' or 'h'
@@ -59,6 +62,8 @@ public:
 
 private:
     double timeOf(std::int64_t bits) const;
+    // The same for an end, rounded up to the whole second.
+    double endOf(std::int64_t bits) const;
     void note(const QString& text) const;
     bool rebuildEnd(std::int32_t sections);
 

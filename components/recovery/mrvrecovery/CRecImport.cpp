@@ -199,7 +199,7 @@ std::int16_t CRecImport::ImportRec(bool IgnoreIfAlreadyInDB)
             bt::Sql insert("insert into recs (id, camid, rectype, inittime, endtime, duration, cadtime, fr, frames, "
                            "file, wm, rs, nmx, whenexpired, lock) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             insert << id << code << dsc.rectype << (dsc.UTC ? -dsc.StartDate : dsc.StartDate)
-                   << (dsc.UTC ? -dsc.EndDate : dsc.EndDate) << static_cast<double>(duration) << cadtime << fr
+                   << (dsc.UTC ? -dsc.EndDateUp : dsc.EndDateUp) << static_cast<double>(duration) << cadtime << fr
                    << dsc.TotalFrames << textOrNull(base_ + dsc.Extension) << dsc.Wm
                    << QVariant(QMetaType(QMetaType::QString)) << textOrNull(dsc.nmx) << whenExpired << dsc.Locked;
             t.exec(insert);

@@ -132,7 +132,10 @@ ImportResult ImportRecording(bt::C_DBConnection& conn, const QString& chosen, st
             return utc ? -d : d;
         };
         const double init = day(utc ? rec.StartTimeUTC() : rec.StartTime());
-        const double end = day(utc ? rec.EndTimeUTC() : rec.EndTime());
+        // The end rounded up to the whole second: the row's span holds the
+        // last frame.
+        const double endUp = bt::modTimeFuncs::FileTimeToDateUp(utc ? rec.EndTimeUTC() : rec.EndTime());
+        const double end = utc ? -endUp : endUp;
         const std::int32_t fps = rec.FPS();
         const QString fr = QString::number(fps >> 8) + QChar(fps & 0xFF ? fps & 0xFF : ' ');
         const QString stored = QString::fromStdString(rec.FileName());

@@ -308,7 +308,7 @@ TEST_F(Recovery, AnImportWritesTheRowTheCameraAndTheTextEvents)
     EXPECT_EQ(row[0].toInt(), -3);
     EXPECT_EQ(row[1].toInt(), 2);
     EXPECT_DOUBLE_EQ(row[2].toDouble(), -d.StartDate); // UTC: negative
-    EXPECT_DOUBLE_EQ(row[3].toDouble(), -d.EndDate);
+    EXPECT_DOUBLE_EQ(row[3].toDouble(), -d.EndDateUp); // whole seconds, the last frame inside
     EXPECT_DOUBLE_EQ(row[5].toDouble(), -41400.5);
     EXPECT_EQ(row[6].toString(), "25s");
     EXPECT_EQ(row[7].toInt(), 20);

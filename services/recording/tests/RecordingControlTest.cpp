@@ -156,6 +156,17 @@ protected:
         QSqlQuery q(QSqlDatabase::database(conn_));
         ASSERT_TRUE(q.exec(text)) << text.toStdString();
     }
+    // One recording of `frames` images of the replayed camera, stopped.
+    void recordAndStop(int frames)
+    {
+        ReplaySource cam(units_);
+        ctrlRecording ctl(conn_);
+        ctl.setFrameSource(&cam);
+        ctl.setRecordingMode(0);
+        ASSERT_EQ(ctl.StartProc(2, 7), 0);
+        ASSERT_EQ(cam.feed(frames), frames);
+        ctl.StopProc();
+    }
     std::vector<RecRow> recs()
     {
         std::vector<RecRow> rows;
@@ -388,18 +399,31 @@ TEST_F(RecordingControl, ARecordingStoppedAtItsFirstFrameDoesNotEndBeforeItsRowB
     const QDeadlineTimer guard(10000);
     while (QDateTime::currentMSecsSinceEpoch() % 1000 >= 300 && !guard.hasExpired())
         QThread::msleep(10);
-    ReplaySource cam(units_);
-    ctrlRecording ctl(conn_);
-    ctl.setFrameSource(&cam);
-    ctl.setRecordingMode(0);
-    ASSERT_EQ(ctl.StartProc(2, 7), 0);
-    ASSERT_EQ(cam.feed(1), 1);
-    ctl.StopProc();
+    recordAndStop(1);
     QSqlQuery q(QSqlDatabase::database(conn_));
     ASSERT_TRUE(q.exec("select inittime, endtime, frames from recs"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(2).toInt(), 1);
     EXPECT_GE(q.value(1).toDouble(), q.value(0).toDouble());
+}
+
+TEST_F(RecordingControl, ARowsSpanHoldsItsLastFrame)
+{
+    // The row's times are whole seconds; the recording's last frame falls
+    // inside a second, so the row's end is rounded up to keep it in.
+    recordAndStop(37);
+    QSqlQuery q(QSqlDatabase::database(conn_));
+    ASSERT_TRUE(q.exec("select endtime, file from recs"));
+    ASSERT_TRUE(q.next());
+    const double rowEnd = std::abs(q.value(0).toDouble());
+    const QString file = q.value(1).toString();
+    q.finish();
+    mrv::brennix::CRecording rec;
+    ASSERT_EQ(rec.LoadRecording(QFile::encodeName(file.left(file.lastIndexOf('.'))).toStdString()), 0);
+    const mrv::brennix::DateMs last =
+        mrv::brennix::modTimeFuncs::FileTimeToDate(rec.UTC() ? rec.EndTimeUTC() : rec.EndTime());
+    EXPECT_GE(rowEnd, last.date + last.ms / 86400000.0);
+    EXPECT_LT(rowEnd, last.date + 1.001 / 86400);
 }
 
 TEST_F(RecordingControl, MotionTriggerFlushesThePreAlarmBufferIntoTheRecording)

@@ -151,8 +151,11 @@ TEST_P(KilledService, RowsAreClosedFromTheirFilesAndExpireLikeAnyOther)
         ASSERT_EQ(r.LoadRecording(baseOf(row.file).toStdString()), 0) << row.file.toStdString();
         EXPECT_GT(r.TotalFrames(), 0);
         EXPECT_EQ(row.frames.toInt(), r.TotalFrames()) << row.file.toStdString();
-        const double end = bt::modTimeFuncs::FileTimeToDate(r.EndTime()).date;
-        EXPECT_DOUBLE_EQ(row.endtime.toDouble(), std::max(end, row.init)) << row.file.toStdString();
+        // Whole seconds, the last frame inside the row's span.
+        const bt::DateMs end = bt::modTimeFuncs::FileTimeToDate(r.EndTime());
+        const double lastFrame = end.date + end.ms / 86400000.0;
+        EXPECT_GE(row.endtime.toDouble(), lastFrame) << row.file.toStdString();
+        EXPECT_LT(row.endtime.toDouble(), std::max(lastFrame + 1.001 / 86400, row.init + 1e-9)) << row.file.toStdString();
         EXPECT_GE(row.duration.toInt(), 1) << "a second of frames at least";
     }
 
