@@ -9,8 +9,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <linux/capability.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -292,6 +296,38 @@ void SplitShareKey(const QString& pathText, QString* root, QString* user, QStrin
         *user = tab < 0 ? QString() : head.mid(tab + 1);
 }
 
+namespace {
+
+// Whether the file systems let this process write their reserved blocks:
+// their reserve is root's (the default owner of it), and any process with
+// CAP_SYS_RESOURCE may use it.
+bool mayUseReservedBlocks()
+{
+    if (::geteuid() == 0)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return (data[CAP_SYS_RESOURCE / 32].effective & (1u << (CAP_SYS_RESOURCE % 32))) != 0;
+}
+
+// The blocks this process can fill. The blocks a file system keeps back for
+// root count for a process that may write them, as the recording writer of
+// a service run as root does, so that the free space said is the room the
+// writer has. Of what f_bfree counts, an ext file system keeps back from
+// root too the reserve of its own metadata (2 % of its blocks, at most 4096);
+// f_bavail leaves out both reserves.
+fsblkcnt_t writableBlocks(const struct statvfs& st)
+{
+    if (st.f_bfree <= st.f_bavail || !mayUseReservedBlocks())
+        return st.f_bavail;
+    const fsblkcnt_t ownReserve = std::min<fsblkcnt_t>(st.f_blocks / 50, 4096);
+    return std::max(st.f_bavail, st.f_bfree > ownReserve ? st.f_bfree - ownReserve : 0);
+}
+
+} // namespace
+
 bool GetPathSpace(const QString& pathText, double* freeBytes, double* totalBytes, QString* error,
                   const RecPaths::LogSink& log)
 {
@@ -314,7 +350,7 @@ bool GetPathSpace(const QString& pathText, double* freeBytes, double* totalBytes
             *error = local + QStringLiteral(": ") + GetSystemErrorText(errno);
         return false;
     }
-    *freeBytes = static_cast<double>(static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize);
+    *freeBytes = static_cast<double>(static_cast<std::uint64_t>(writableBlocks(st)) * st.f_frsize);
     *totalBytes = static_cast<double>(static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize);
     return true;
 }

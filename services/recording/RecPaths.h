@@ -108,8 +108,10 @@ bool ConnectNetShare(const QString& remote, const QString& user, const QString& 
 bool IsShareConnected(const QString& remote);
 // The system's text of an error number.
 QString GetSystemErrorText(std::int32_t code);
-// Free bytes (for an unprivileged caller) and total bytes of the unit of a
-// unit key (a mount point, or a share key of root, TAB and login). Returns
+// Free bytes and total bytes of the unit of a unit key (a mount point, or a
+// share key of root, TAB and login); the free bytes are those this process
+// may write (with the file system's reserved blocks for root, or a process
+// with CAP_SYS_RESOURCE, without them for any other). Returns
 // false, leaving the figures unset, when the figures cannot be read; *error
 // then says why.
 bool GetPathSpace(const QString& pathText, double* freeBytes, double* totalBytes, QString* error = nullptr,

@@ -1,6 +1,7 @@
 // The table of recording units in use, over real folders and the share
 // table of a temporary installation folder.
 #include "RecPaths.h"
+#include "TmpfsUnit.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -164,6 +169,44 @@ TEST(RecPathsHelpers, IniStringIsTrimmedAndCut)
     EXPECT_EQ(mrv::recording::GetIniString("cam", "name", "?", &v, 6, file), 5);
     EXPECT_EQ(v, QStringLiteral("front"));
     EXPECT_EQ(mrv::recording::GetIniString("cam", "none", "dflt", &v, 256, file), 4);
+}
+
+// The free space a unit reports is what this process can write there: a
+// writer that may fill the blocks a file system keeps for root finds that
+// room counted, so the check before a recording and the writes agree on
+// when the unit is full.
+TEST(RecUnitSpace, TheFreeSpaceIsWhatTheProcessCanWrite)
+{
+    const QString unit = mrv::test::tmpfsMount();
+    if (unit.isEmpty()) {
+        QTemporaryDir outside; // the image and the mount point, gone with the test
+        mrv::test::rerunOnExt4(outside.filePath(QStringLiteral("unit")), outside.filePath(QStringLiteral("unit.img")),
+                               48, 20);
+        return;
+    }
+    double freeBytes = 0, totalBytes = 0;
+    ASSERT_TRUE(mrv::recording::GetPathSpace(unit, &freeBytes, &totalBytes));
+    ASSERT_GT(freeBytes, 16.0 * 1024 * 1024);
+    // All that is said to be free, less room for the file's own blocks,
+    // fits; then hardly any more does.
+    constexpr qint64 kSlack = 512 * 1024;
+    const int fd = ::open(QFile::encodeName(unit + QStringLiteral("/fill")).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray block(1024 * 1024, 'x');
+    const auto fill = [&](qint64 bytes) {
+        while (bytes > 0) {
+            const ssize_t n = ::write(fd, block.constData(), static_cast<size_t>(std::min<qint64>(bytes, block.size())));
+            if (n <= 0)
+                return false;
+            bytes -= n;
+        }
+        return ::fsync(fd) == 0;
+    };
+    EXPECT_TRUE(fill(static_cast<qint64>(freeBytes) - kSlack)) << "said free: " << freeBytes << " errno " << errno;
+    EXPECT_FALSE(fill(4 * kSlack)) << "written beyond the free space said: " << freeBytes;
+    ::close(fd);
+    ASSERT_TRUE(mrv::recording::GetPathSpace(unit, &freeBytes, &totalBytes));
+    EXPECT_LT(freeBytes, 4.0 * kSlack);
 }
 
 } // namespace
