@@ -93,7 +93,7 @@ TEST_F(Cradley, LeavesEveryFileAsItWasUnlessItUpgrades)
         int exitCode;
         QStringList shown;
     };
-    const QString failure = "warn:Unable to update database. Please run Wyncott manually once Setup is completed.";
+    const QString failure = "warn:Unable to update the database. With the suite's services stopped, upgrade it in place as root: mrvtool db update <database> <database>";
     const Case cases[] = {
         {"already current: nothing shown", mrv::ulvestad::kLastSchemaVersion, true, false, 0, {}},
         {"the answer is no", 3, false, false, 2, {"ask"}},
@@ -211,7 +211,7 @@ TEST_F(Cradley, ItsTextsAreThoseOfTheInstallationsLanguage)
     ASSERT_TRUE(mrv::cradley::loadTexts(live_, &why)) << why.toStdString();
     EXPECT_EQ(mrv::cradley::message(Text::Success), "Base de datos actualizada correctamente!");
     EXPECT_EQ(mrv::cradley::message(Text::Failure),
-              "Unable to update database. Please run Wyncott manually once Setup is completed.")
+              "Unable to update the database. With the suite's services stopped, upgrade it in place as root: mrvtool db update <database> <database>")
         << "a text the site's file lacks";
     mrv::lang::mdl_ml::FreeLanguage();
 }
