@@ -223,10 +223,22 @@ TEST(AudioChain, LevelDetection)
 // The capture records the default microphone: a 1 kHz sine fed into the
 // pulse server's pipe source comes back at its pitch and loudness, in blocks
 // no longer than the limit.
+// One sound server for the whole program: Qt's sound back end keeps its
+// connection to the first server it met for the rest of the process, so a
+// second server started by a later case would never be reached.
+mrv::testpeers::PulsePeer& programSoundServer(bool* started)
+{
+    static mrv::testpeers::PulsePeer pulse;
+    static const bool ok = pulse.start();
+    *started = ok;
+    return pulse;
+}
+
 TEST(AudioCapture, RecordsTheMicrophone)
 {
-    mrv::testpeers::PulsePeer pulse;
-    if (!pulse.start())
+    bool started = false;
+    mrv::testpeers::PulsePeer& pulse = programSoundServer(&started);
+    if (!started)
         GTEST_SKIP() << "no sound server for the capture: " << pulse.why();
     pulse.playTone(1000, 8000);
     int argc = 1;
@@ -282,8 +294,8 @@ TEST(AudioCapture, RecordsTheMicrophone)
 // stops where its bytes end and goes on with the next ones.
 TEST(AudioRenderer, SoundedBytesFollowTheSink)
 {
-    mrv::testpeers::PulsePeer pulse;
-    const bool server = pulse.start();
+    bool server = false;
+    mrv::testpeers::PulsePeer& pulse = programSoundServer(&server);
     int argc = 1;
     char name[] = "mrvaudio_tests";
     char* argv[] = {name, nullptr};
