@@ -113,7 +113,7 @@ TEST(StartUp, TheLoginSettingAndTheConsoleRightDecideWhoStarts)
         if (c.entry == 5056) {
             ASSERT_EQ(h.home.boxes.messages.size(), 1);
             EXPECT_TRUE(h.home.boxes.messages[0].contains(QStringLiteral("no right"))) << h.home.boxes.messages[0].toStdString();
-            EXPECT_EQ(h.home.boxes.titles[0], QStringLiteral("Varneth"));
+            EXPECT_EQ(h.home.boxes.titles[0], QStringLiteral("Alarm console"));
         }
         if (c.entry != 0) {
             mdl_main::ExitApp();

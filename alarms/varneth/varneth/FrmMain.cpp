@@ -183,7 +183,7 @@ void FrmMain::ReceptionFailed(const QString& cause)
     const QString text = mdl_main::Text(1203) + QLatin1Char('\n') + cause;
     mdl_Log::WriteLog(1049, text);
     showReceptionOff();
-    mrv::login::messageBoxes().show(this, QMessageBox::Warning, QStringLiteral("Varneth"), text, QMessageBox::Ok);
+    mrv::login::messageBoxes().show(this, QMessageBox::Warning, mdl_main::BoxTitle(), text, QMessageBox::Ok);
 }
 
 void FrmMain::DrainMailslot()

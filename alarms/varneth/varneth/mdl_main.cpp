@@ -78,6 +78,7 @@ mrv::brennix::C_DBConnection& Db() { return g().db; }
 FrmMain* MainWindow() { return g().mainWindow; }
 mrv::platform::MailslotServer* Mailslot() { return g().mailslot.get(); }
 QString Text(std::int32_t number) { return mrv::lang::mdl_ml::GetText(number); }
+QString BoxTitle() { return mrv::lang::GetTextOrEnglish(mrv::lang::Catalogue::AlarmConsole, kBoxTitleText); }
 void WriteUserLog(std::int32_t id, const QString& text) { mrv::userlog::gbl_funcs::WriteUserLog(id, text); }
 
 bool ParseCommandLine(const QString& commandLine, QString* error)
@@ -113,7 +114,7 @@ std::int16_t OpenDatabase()
     const auto report = [](const QString& error) {
         logError(error);
         if (qobject_cast<QApplication*>(qApp))
-            mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, QStringLiteral("Varneth"), error,
+            mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, BoxTitle(), error,
                                             QMessageBox::Ok);
         std::fprintf(stderr, "varneth: %s\n", error.toLocal8Bit().constData());
     };
@@ -221,7 +222,7 @@ int Main(const QStringList& arguments, std::FILE* input)
     if (qobject_cast<QApplication*>(qApp))
         mrv::windows::StartKit::LoadSkin();
 
-    if (!kit::LoadLoginSetting(g().db, QStringLiteral("Varneth"), logError))
+    if (!kit::LoadLoginSetting(g().db, BoxTitle(), logError))
         return kit::Ended(kExitFailed, ExitApp);
     // The console's texts hold its own refusal of a login; its 1027 is the
     // missing right to use the console.
@@ -231,7 +232,7 @@ int Main(const QStringList& arguments, std::FILE* input)
         return kit::Ended(kExitFailed, ExitApp);
     if (mrv::login::g_UserName != QLatin1String("root") && (mrv::login::g_UserPrivs & kConsoleRight) == 0) {
         WriteUserLog(5056, QString());
-        mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, QStringLiteral("Varneth"), Text(1027),
+        mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, BoxTitle(), Text(1027),
                                         QMessageBox::Ok);
         return kit::Ended(kExitFailed, ExitApp);
     }

@@ -84,5 +84,9 @@ void ResetForTests();
 
 void WriteUserLog(std::int32_t id, const QString& text);
 QString Text(std::int32_t number);
+// The console's name, the title of its message boxes: its text, or the
+// shipped English one before the texts are loaded.
+inline constexpr std::int32_t kBoxTitleText = 29800;
+QString BoxTitle();
 
 } // namespace mrv::varneth::mdl_main

@@ -172,13 +172,14 @@ int Main(const QStringList& arguments, std::FILE* input)
         return kit::Ended(kExitFailed, ExitApp);
     }
     mrv::userlog::gbl_funcs::UserLog().setSource(GetText(778));
-    if (!kit::LoadLoginSetting(g().db, QStringLiteral("OMBRISK"), logError))
+    // The console's name (the user log's source too) titles its boxes.
+    if (!kit::LoadLoginSetting(g().db, GetText(778), logError))
         return kit::Ended(kExitFailed, ExitApp);
     if (!kit::SignIn(true, logError, SignIn))
         return kit::Ended(kExitDone, ExitApp);
     if (!HasConsoleRight()) {
         WriteUserLog(5120, QString());
-        mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, QStringLiteral("OMBRISK"), GetText(709),
+        mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, GetText(778), GetText(709),
                                         QMessageBox::Ok);
         return kit::Ended(kExitDone, ExitApp);
     }

@@ -130,7 +130,7 @@ TEST(OmbriskStart, WithoutTheConsoleRightTheStartEnds)
     EXPECT_EQ(test::start({QStringLiteral("LOGIN#ana#-")}, "Ana-Password-1\n"), mdl_main::kExitDone);
     EXPECT_EQ(mdl_main::MainWindow(), nullptr);
     ASSERT_EQ(home.boxes.shown.size(), 1);
-    EXPECT_EQ(home.boxes.titles[0], QStringLiteral("OMBRISK"));
+    EXPECT_EQ(home.boxes.titles[0], QStringLiteral("Supervision"));
     EXPECT_EQ(home.boxes.shown[0], QStringLiteral("You have no right to use the supervision console."));
     EXPECT_EQ(home.userLogIds(), (QList<int>{159, 5120, 1077}));
 
