@@ -237,6 +237,9 @@ function(mrv_add_test name)
     # The run's last test ends what test programs left behind
     # (support/testpaths).
     set(props TIMEOUT ${A_TIMEOUT} FIXTURES_REQUIRED mrv_test_processes)
+    # Built with any test program, so that a run of one program's tests
+    # finds that last test's program too.
+    add_dependencies(${name} mrv_end_leftovers)
     # The stream clients and the camera query run many threads: their tests
     # also run under ThreadSanitizer (label tsan, target tsan_tests).
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
