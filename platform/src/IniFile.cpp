@@ -3,6 +3,7 @@
 #include "mrv/platform/SiteFiles.h"
 
 #include "mrv/platform/Text.h"
+#include "mrv/platform/TrustedFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,10 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -126,7 +129,18 @@ bool IniFile::load()
     return true;
 }
 
-bool IniFile::save(std::string* error, mode_t newFileMode) const
+bool IniFile::loadTrusted(std::string* refusal)
+{
+    if (std::string why; !isTrustedSettingsFile(file_, &why)) {
+        lines_.clear();
+        if (refusal)
+            *refusal = file_.string() + " refused: " + why + "; the administrator removes it, and mrvtool init makes it anew";
+        return false;
+    }
+    return load();
+}
+
+bool IniFile::save(std::string* error, mode_t newFileMode, std::optional<uid_t> newFileOwner) const
 {
     const auto fail = [&](const std::string& text) {
         if (error)
@@ -164,6 +178,8 @@ bool IniFile::save(std::string* error, mode_t newFileMode) const
             ok = setSiteMode(fd, st.st_mode & 07777);
     } else {
         ok = setSiteMode(fd, newFileMode);
+        if (ok && newFileOwner && ::geteuid() == 0)
+            ok = ::fchown(fd, *newFileOwner, static_cast<gid_t>(-1)) == 0;
     }
     ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
     int err = errno;
@@ -379,22 +395,37 @@ bool IniFile::writeProfileString(const fs::path& file, std::string_view section,
 }
 
 bool IniFile::modify(const fs::path& file, const std::function<bool(IniFile&)>& change, std::string* error,
-                     mode_t newFileMode)
+                     mode_t newFileMode, std::optional<uid_t> owner)
 {
     const fs::path lockPath = fs::path(file) += ".lock";
-    // Every writer takes the lock, so every one must be able to open it.
-    const int fd = openSiteFile(lockPath, O_RDWR | O_CLOEXEC);
+    // A file the group writes has a lock every member opens; one that only
+    // its owner (and root) writes has a lock only they open, so that no
+    // member can hold it and keep them from writing.
+    struct stat st{};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    const bool shared = ((exists ? st.st_mode : newFileMode) & S_IWGRP) != 0;
+    std::string lockError;
+    const int fd = shared ? openSiteFile(lockPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC)
+                          : openPrivateLock(lockPath, &lockError, owner ? owner : exists ? std::optional(st.st_uid) : std::nullopt);
     if (fd < 0) {
         if (error)
-            *error = errnoText("cannot open the lock file", lockPath, errno);
+            *error = shared ? errnoText("cannot open the lock file", lockPath, errno) : lockError;
         return false;
     }
+    // A writer holds the lock for one read and one write: one that holds it
+    // far longer is stuck or hostile, and the write fails rather than hang.
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     int rc;
-    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (rc != 0) {
         if (error)
-            *error = errnoText("cannot lock", lockPath, errno);
+            *error = errno == EWOULDBLOCK
+                         ? "cannot lock " + lockPath.string() + ": another process has held it for " +
+                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLockWait).count()) +
+                               " s; nothing was written"
+                         : errnoText("cannot lock", lockPath, errno);
         ::close(fd);
         return false;
     }
@@ -403,7 +434,7 @@ bool IniFile::modify(const fs::path& file, const std::function<bool(IniFile&)>& 
     if (!ok && error)
         *error = "cannot read " + file.string();
     if (ok && change(ini))
-        ok = ini.save(error, newFileMode);
+        ok = ini.save(error, newFileMode, owner);
     ::close(fd); // releases the lock
     return ok;
 }

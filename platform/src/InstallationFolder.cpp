@@ -2,6 +2,7 @@
 #include "mrv/platform/SiteFiles.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,7 +112,12 @@ bool InstallationFolder::ensureLayout(std::string* error)
                   {runDir() / "locks", kSharedFolderMode}, {runDir() / "mailslots", kSharedFolderMode},
                   {runDir() / "channels", kSharedFolderMode}, {runDir() / "apps", kSharedFolderMode},
                   {runDir() / "alarms", kSharedFolderMode},
-                  {registryDir(), kSharedFolderMode},   {langDir(), kAdminFolderMode}};
+                  {registryDir(), kSharedFolderMode},   {langDir(), kAdminFolderMode},
+                  // Map pictures: every operator adds pictures, none moves
+                  // another's. Clips fetched from the cameras are
+                  // recordings: an operator's player deletes any of them,
+                  // as in the recording folders.
+                  {root() / "Maps", kSharedFolderMode}, {root() / "CamAlarms", kSiteFolderMode}};
     for (const auto& entry : layout) {
         if (!makeSiteFolders(entry.dir, error, entry.mode))
             return false;
@@ -120,8 +126,21 @@ bool InstallationFolder::ensureLayout(std::string* error)
     }
     keepAdminOnly(registryDir() / "HKLM.ini");
     // The folders the services delete in and serve, the shares' mount points
-    // and logins, the serial ports.
-    keepAdminOnly(root() / "config.ini");
+    // and logins, the serial ports; the relay's port and lists of clients
+    // and targets. The installation folder is the group's too: made here,
+    // by the administrator, they are nobody else's to make first (a file
+    // another user made is refused by the services that read it).
+    for (const char* settings : {"config.ini", "thornvale.ini"}) {
+        const fs::path file = root() / settings;
+        if (::geteuid() == 0) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kAdminFileMode);
+            if (fd >= 0) {
+                ::fchmod(fd, kAdminFileMode);
+                ::close(fd);
+            }
+        }
+        keepAdminOnly(file);
+    }
     std::error_code ec;
     for (const auto& file : fs::directory_iterator(langDir(), ec))
         if (file.path().extension() == ".txt")

@@ -298,12 +298,18 @@ std::unique_ptr<LocalChannelServer> LocalChannelServer::create(const fs::path& s
         return nullptr;
     }
 
-    s.lockFd = openSiteFile(serverLockFile(socketPath), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // The server's lock is its user's alone: a member of the group who
+    // could lock it would keep the server out and serve the name itself.
+    std::string lockError;
+    const fs::path lockPath = serverLockFile(socketPath);
+    s.lockFd = openPrivateLock(lockPath, &lockError);
     if (s.lockFd < 0) {
-        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
+        setError(error, "cannot create " + what + ": " + lockError);
         return nullptr;
     }
-    if (::flock(s.lockFd, LOCK_EX | LOCK_NB) != 0) {
+    struct stat held{}, named{};
+    if (::flock(s.lockFd, LOCK_EX | LOCK_NB) != 0 || ::fstat(s.lockFd, &held) != 0 ||
+        ::lstat(lockPath.c_str(), &named) != 0 || held.st_ino != named.st_ino) {
         setError(error, "cannot create " + what + ": another process serves it");
         return nullptr;
     }
@@ -413,6 +419,14 @@ LocalChannelClient::Result LocalChannelClient::request(const fs::path& socketPat
             result.error = "no access to " + what + ": only the suite's user and group may use it";
         else
             result.error = "cannot connect to " + what + ": " + (addr.valid() ? detail::errnoText(err) : "path too long");
+        return result;
+    }
+    // Only root, the suite's user or this user's own programs serve what a
+    // client asks: a member of the group who took a channel's name while
+    // its server was down gets no request and gives no answer.
+    if (PeerCredentials server; !peerCredentials(fd, server) || !isSuiteProcessUser(server.uid)) {
+        result.error = what + " is served by another user's process (user " + std::to_string(server.uid) +
+                       "), neither root nor the suite's user: the request was not sent";
         return result;
     }
     const int bufSize = static_cast<int>(std::min<std::size_t>(size + 4096, 8 * 1024 * 1024));

@@ -1,6 +1,7 @@
 #include "mrv/platform/MailslotClient.h"
 
 #include "mrv/platform/Mailslot.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include "MailslotFiles.h"
 #include "ObjectName.h"
@@ -8,6 +9,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,13 +30,13 @@ using mailslot::setError;
 
 } // namespace
 
-MailslotClient::MailslotClient(std::string_view name)
-    : path_(mailslotPath(name))
+MailslotClient::MailslotClient(std::string_view name, MailslotReaders readers)
+    : path_(mailslotPath(name)), readers_(readers)
 {
 }
 
-MailslotClient::MailslotClient(fs::path socketPath)
-    : path_(std::move(socketPath))
+MailslotClient::MailslotClient(fs::path socketPath, MailslotReaders readers)
+    : path_(std::move(socketPath)), readers_(readers)
 {
 }
 
@@ -60,6 +62,22 @@ bool MailslotClient::connectToReader(std::string* error)
             setError(error, "mailslot " + path_.string() + " has no reader");
         else
             setError(error, "cannot open mailslot " + path_.string() + ": " + detail::errnoText(err));
+        return false;
+    }
+    // Datagram sockets carry no credentials of their reader: the socket
+    // file's owner is its reader's user (a link is nobody's reader). The
+    // folder is sticky, so nobody else puts a file of their own under a
+    // name a reader holds.
+    struct stat st{};
+    if (::lstat(path_.c_str(), &st) != 0) {
+        ::close(fd);
+        setError(error, "mailslot " + path_.string() + " has no reader");
+        return false;
+    }
+    if (!S_ISSOCK(st.st_mode) || (readers_ == MailslotReaders::Suite && !isSuiteProcessUser(st.st_uid))) {
+        ::close(fd);
+        setError(error, "mailslot " + path_.string() + " is read by another user's process (user " +
+                            std::to_string(st.st_uid) + "), neither root nor the suite's user: nothing was sent");
         return false;
     }
     fd_ = fd;

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -172,7 +173,13 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
         return nullptr;
     }
     if (::flock(s.lockFd, LOCK_EX | LOCK_NB) != 0) {
-        setError(error, "cannot create " + what + ": another process is reading it");
+        // Whose it is, as far as the socket file tells: the operator sees
+        // who holds the name.
+        struct stat st{};
+        const std::string holder = ::lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)
+                                       ? " (user " + std::to_string(st.st_uid) + ")"
+                                       : std::string();
+        setError(error, "cannot create " + what + ": another process" + holder + " is reading it");
         return nullptr;
     }
     const std::string sizeText = std::to_string(maxMessageSize) + "\n";

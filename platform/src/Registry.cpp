@@ -175,6 +175,10 @@ bool Registry::writable()
     lastError_.clear();
     if (trusted())
         return true;
+    // A hive another member made under a user's name is none of that
+    // user's: the administrator's write puts the user's own in its place.
+    if (::geteuid() == 0 && ::unlink(file_.c_str()) == 0)
+        return true;
     lastError_ = file_.string() + " is not the hive of its user alone; the administrator may remove it";
     return false;
 }
@@ -276,7 +280,7 @@ bool Registry::write(std::string_view key, std::string_view name, std::string va
                 return false;
             return ini.setValue(section, entry, valueText);
         },
-        &lastError_, newFileMode());
+        &lastError_, newFileMode(), user_);
 }
 
 bool Registry::writeString(std::string_view key, std::string_view name, std::string_view value)
@@ -315,7 +319,7 @@ bool Registry::deleteValue(std::string_view key, std::string_view name)
                 ini.removeKey(section, nameKey(name));
             return found;
         },
-        &lastError_, newFileMode());
+        &lastError_, newFileMode(), user_);
     return ok && found;
 }
 
@@ -338,7 +342,7 @@ bool Registry::deleteKey(std::string_view key)
             }
             return found;
         },
-        &lastError_, newFileMode());
+        &lastError_, newFileMode(), user_);
     return ok && found;
 }
 

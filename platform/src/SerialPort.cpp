@@ -74,8 +74,8 @@ SerialPort::~SerialPort() { close(); }
 std::string SerialPort::deviceOf(int portNumber)
 {
     const std::string key = "COM" + std::to_string(portNumber);
-    const auto configured =
-        IniFile::getProfileString(InstallationFolder::root() / "config.ini", "Serial", key, "");
+    IniFile config(InstallationFolder::root() / "config.ini");
+    const auto configured = config.loadTrusted() ? config.value("Serial", key, "") : std::string();
     if (!configured.empty())
         return configured;
     return "/dev/ttyS" + std::to_string(portNumber - 1);

@@ -6,6 +6,7 @@
 #include "ServiceFiles.h"
 #include "ObjectName.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/TestSeam.h"
 
 #include <fcntl.h>
@@ -136,7 +137,8 @@ bool startFromPidFiles(std::string_view name, int depth, std::string* error)
 
     const fs::path logFile = InstallationFolder::runDir() / (std::string(name) + ".out");
     const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int outFd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Never through a link or into a file another user put under the name.
+    const int outFd = openOwnLogFile(logFile, 0644);
     int pidPipe[2];
     if (nullFd < 0 || outFd < 0 || ::pipe2(pidPipe, O_CLOEXEC) != 0) {
         setError(error, "cannot start service " + std::string(name) + ": " + detail::errnoText(errno));

@@ -50,10 +50,17 @@ bool writeFileAtomically(const fs::path& file, const std::string& content, mode_
 {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    const fs::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) {
+    // A new file of a name nobody can guess (the run folder is the group's
+    // too): never one another user put there, nor a link to elsewhere.
+    std::string tmpName = file.string() + ".tmpXXXXXX";
+    const int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
+    const fs::path tmp = tmpName;
+    if (fd < 0 || ::fchmod(fd, mode) != 0) {
         setError(error, "cannot write " + file.string() + ": " + detail::errnoText(errno));
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+        }
         return false;
     }
     const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&

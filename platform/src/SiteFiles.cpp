@@ -114,6 +114,92 @@ bool ensureSiteFile(const fs::path& file, mode_t mode)
     return true;
 }
 
+bool isSuiteProcessUser(uid_t uid)
+{
+    if (uid == 0 || uid == ::geteuid())
+        return true;
+    const auto suite = suiteUser();
+    return suite && uid == *suite;
+}
+
+int openPrivateLock(const fs::path& lock, std::string* error, std::optional<uid_t> owner)
+{
+    const uid_t self = ::geteuid();
+    const std::optional<uid_t> giveTo = self == 0 ? (owner ? owner : suiteUser()) : std::nullopt;
+    const auto privateToUs = [&](int fd) {
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_mode & 077) != 0)
+            return false;
+        return st.st_uid == self ||
+               (self == 0 && ((giveTo && st.st_uid == *giveTo) || isSuiteProcessUser(st.st_uid)));
+    };
+    const auto made = [&](int fd) {
+        setSiteMode(fd, 0600);
+        if (giveTo)
+            [[maybe_unused]] int rc = ::fchown(fd, *giveTo, static_cast<gid_t>(-1));
+        return fd;
+    };
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return made(fd);
+    if (errno != EEXIST) {
+        setError(error, "cannot make the lock file " + lock.string() + ": " + detail::errnoText(errno));
+        return -1;
+    }
+    fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && privateToUs(fd))
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    // Someone else's, or open to others: a fresh one takes its name. Whoever
+    // held the old one holds nothing that counts any more.
+    std::string tmpl = lock.string() + ".XXXXXX";
+    fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, "cannot make the lock file " + lock.string() + ": " + detail::errnoText(errno));
+        return -1;
+    }
+    made(fd);
+    if (::rename(tmpl.c_str(), lock.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        ::close(fd);
+        setError(error, "the lock file " + lock.string() +
+                            " was made by another user, and only its owner, the folder's owner or root may "
+                            "replace it: " + detail::errnoText(err));
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+int openOwnLogFile(const fs::path& file, mode_t mode)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            ::fchmod(fd, mode);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+        // Non-blocking: a pipe put under the name never holds the open up.
+        fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st{};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && isSuiteProcessUser(st.st_uid)) {
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                return fd;
+            }
+            ::close(fd);
+        }
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 bool makeSiteFolders(const fs::path& folder, std::string* error, mode_t mode)
 {
     if (folder.empty())

@@ -38,6 +38,19 @@ bool isTrustedFile(const std::filesystem::path& file, std::string* reason)
     return trusted(st, reason);
 }
 
+bool isTrustedSettingsFile(const std::filesystem::path& file, std::string* reason)
+{
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT)
+        return true;
+    if (S_ISLNK(st.st_mode)) {
+        if (reason)
+            *reason = "a link";
+        return false;
+    }
+    return isTrustedFile(file, reason);
+}
+
 bool isTrustedDescriptor(int fd, std::string* reason)
 {
     struct stat st{};

@@ -1,7 +1,9 @@
 #include "mrv/platform/LocalChannel.h"
 
 #include "ChildProcess.h"
+#include "SuiteIds.h"
 
+#include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
 
@@ -9,6 +11,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using mrv::platform::LocalChannelClient;
@@ -305,4 +309,73 @@ TEST(LocalChannel, SilentConnectionsOfAnotherUserLeaveRoomForACommand)
     ASSERT_TRUE(attacker.waitReady(30s));
     const auto r = LocalChannelClient::request("crowded", "procs", 5, 10s);
     EXPECT_TRUE(r.replied && r.reply == bytes("re:procs")) << r.error;
+}
+
+// A member of the group who serves a service's channel name while the
+// service is down gets no request from root, and the service, started again,
+// takes its name back.
+using ChannelsOnSite = mrv::platform::test::SuiteUsersTest;
+
+TEST_F(ChannelsOnSite, AMemberServingAServicesChannelGetsNoRequestAndTheServiceTakesItBack)
+{
+    const uid_t intruder = 4243;
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(&error)) << error;
+    // As -install gives them: the run folders are the suite's user's.
+    for (const auto& dir : {home.dir() / "run", home.dir() / "run/channels"})
+        ASSERT_EQ(::chown(dir.c_str(), service, suite), 0) << dir;
+    const auto asService = [&](const std::function<int()>& body) {
+        ChildProcess child([&](ChildProcess&) { return becomeUser(service, suite) ? body() : 9; });
+        return child.wait(30s);
+    };
+    // The service ran once and ended: its lock stays.
+    ASSERT_EQ(asService([] { return LocalChannelServer::create("alm_pipe") ? 0 : 1; }), 0);
+    ChildProcess thief([&](ChildProcess& self) {
+        if (!becomeUser(intruder, intruder, {suite}))
+            return 9;
+        const auto path = localChannelPath("alm_pipe");
+        // Holds the service's lock where it can open it, and serves the name.
+        const int lock = ::open((path.parent_path() / ".alm_pipe.server").c_str(), O_RDWR | O_CLOEXEC);
+        if (lock >= 0)
+            ::flock(lock, LOCK_EX | LOCK_NB);
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0)
+            return 1;
+        ::chmod(path.c_str(), 0660);
+        self.ready();
+        for (;;) {
+            const int client = ::accept(fd, nullptr, nullptr);
+            char request[256];
+            if (client >= 0 && ::recv(client, request, sizeof request, 0) > 0)
+                ::send(client, "fake", 4, MSG_NOSIGNAL);
+            ::close(client);
+        }
+        return 0;
+    });
+    ASSERT_TRUE(thief.waitReady(20s));
+    const auto r = LocalChannelClient::request("alm_pipe", "procs", 5, 5s);
+    EXPECT_FALSE(r.ok) << "root took the member's reply";
+    EXPECT_NE(r.error.find("another user's process"), std::string::npos) << r.error;
+    ChildProcess restarted([&](ChildProcess& self) {
+        if (!becomeUser(service, suite))
+            return 9;
+        auto server = LocalChannelServer::create("alm_pipe");
+        if (!server)
+            return 1;
+        self.ready();
+        const auto real = [](const Bytes&, const PeerCredentials&) { return std::optional(bytes("real")); };
+        for (int i = 0; i < 200 && server->serve(real, 100ms) == 0; ++i) {
+        }
+        return 0;
+    });
+    ASSERT_TRUE(restarted.waitReady(20s)) << "the service could not take its channel back";
+    const auto again = LocalChannelClient::request("alm_pipe", "procs", 5, 5s);
+    EXPECT_TRUE(again.ok && again.reply == bytes("real")) << again.error;
+    EXPECT_EQ(restarted.wait(30s), 0);
+    thief.kill(SIGTERM);
 }

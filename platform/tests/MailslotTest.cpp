@@ -21,6 +21,7 @@
 using namespace std::chrono_literals;
 using mrv::platform::mailslotPath;
 using mrv::platform::MailslotClient;
+using mrv::platform::MailslotReaders;
 using mrv::platform::MailslotServer;
 using mrv::platform::test::becomeUser;
 using mrv::platform::test::ChildProcess;
@@ -203,14 +204,14 @@ TEST_F(MailslotOnSite, AnOperatorsReaderIsReachedByTheSuitesUserAndByNobodyOutsi
     ChildProcess outsider([&](ChildProcess&) {
         if (!becomeUser(stranger, stranger))
             return 9;
-        return MailslotClient("alm").write("from outside") ? 1 : 0;
+        return MailslotClient("alm", MailslotReaders::Operators).write("from outside") ? 1 : 0;
     });
     EXPECT_EQ(outsider.wait(20s), 0);
     ChildProcess writer([&](ChildProcess&) {
         if (!becomeUser(service, suite))
             return 9;
         std::string why;
-        return MailslotClient("alm").write("from the service", &why) ? 0 : 1;
+        return MailslotClient("alm", MailslotReaders::Operators).write("from the service", &why) ? 0 : 1;
     });
     EXPECT_EQ(writer.wait(20s), 0);
     EXPECT_EQ(reader.wait(30s), 0);
@@ -255,8 +256,40 @@ TEST_F(MailslotOnSite, AnotherOperatorCannotTakeAReadersSocket)
     ChildProcess recording([&](ChildProcess&) {
         if (!becomeUser(service, suite))
             return 9;
-        return MailslotClient("alm").write("alarm") ? 0 : 1;
+        return MailslotClient("alm", MailslotReaders::Operators).write("alarm") ? 0 : 1;
     });
     EXPECT_EQ(recording.wait(20s), 0);
     EXPECT_EQ(reader.wait(30s), 0) << "the console did not get the alarm";
+}
+
+// A member of the group who takes a service's mailslot name while the
+// service is down (its reader gone) is sent nothing: the service's reports
+// are not theirs to read.
+TEST_F(MailslotOnSite, AMemberWhoTookAServicesMailslotIsSentNothing)
+{
+    const uid_t intruder = 4243;
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(&error)) << error;
+    ChildProcess thief([&](ChildProcess& self) {
+        if (!becomeUser(intruder, intruder, {suite}))
+            return 9;
+        auto slot = MailslotServer::create("CorrimarCtr", 0);
+        if (!slot)
+            return 1;
+        self.ready();
+        return slot->readMessage(20s) ? 2 : 0;
+    });
+    ASSERT_TRUE(thief.waitReady(20s));
+    ChildProcess recording([&](ChildProcess&) {
+        if (!becomeUser(service, suite))
+            return 9;
+        std::string why;
+        if (MailslotClient("CorrimarCtr").write("the service's report", &why))
+            return 1;
+        return why.find("another user's process") != std::string::npos ? 0 : 2;
+    });
+    EXPECT_EQ(recording.wait(20s), 0) << "the service wrote to the member's socket";
+    thief.kill(SIGTERM);
 }

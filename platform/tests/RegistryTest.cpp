@@ -71,10 +71,11 @@ TEST_F(RegistryTest, TheHiveAndItsLockTakeTheSitesModesWhateverTheUmask)
     const fs::path lock = fs::path(machine.file()) += ".lock";
     // The machine hive names the services' database: the operators read it.
     // A user's hive (the kiosk flag) is that user's alone to write.
+    // Its lock is opened only by those who write it.
     const struct {
         fs::path path;
         mode_t mode;
-    } cases[] = {{machine.file().parent_path(), 01770}, {machine.file(), 0644}, {lock, 0660}, {user.file(), 0644}};
+    } cases[] = {{machine.file().parent_path(), 01770}, {machine.file(), 0644}, {lock, 0600}, {user.file(), 0644}};
     for (const auto& c : cases) {
         struct stat st {};
         ASSERT_EQ(::stat(c.path.c_str(), &st), 0) << c.path;

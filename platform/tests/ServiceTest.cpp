@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <mrv/test/TestPaths.h>
 
 #include <pwd.h>
@@ -588,4 +589,42 @@ TEST_F(PidFilesOnSite, AnOperatorReadsTheStateOfAServiceInstalledUnderARestricti
     ASSERT_EQ(::stat((home.dir() / "run/services/watched.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 0777, 0644u) << "the description must be readable and written by root alone";
+}
+
+// Links a member of the group puts in the run folder under the names a
+// service's start will make (its pid file's temporary, root's log of the
+// service's output) never make the start write through them into a file
+// only root or the suite's user may write.
+TEST_F(PidFilesOnSite, LinksAMemberPutsInTheRunFolderAreNeverWrittenThrough)
+{
+    ServiceHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(nullptr));
+    ASSERT_EQ(runHelper({"-INSTALL"}), 0);
+    const fs::path hive = home.dir() / "registry/HKLM.ini";
+    const std::string kept = "[software\\morvane]\nFILE=sz:/srv/morvane/vureda.ddd\n";
+    std::ofstream(hive) << kept;
+    const fs::path go = home.dir() / "go";
+    ChildProcess starter([&](ChildProcess&) {
+        while (!fs::exists(go))
+            std::this_thread::sleep_for(5ms);
+        return ServiceHost::writePidFile("mrvtestsvc") ? 0 : 1;
+    });
+    constexpr uid_t kOperator = 64123;
+    ChildProcess intruder([&](ChildProcess&) {
+        if (!mrv::platform::test::becomeUser(kOperator, suite, {suite}))
+            return 9;
+        std::error_code ec;
+        fs::create_symlink(hive, home.dir() / ("run/mrvtestsvc.pid.tmp" + std::to_string(starter.pid())), ec);
+        fs::create_symlink(hive, home.dir() / "run/mrvtestsvc.out", ec);
+        return ec ? 1 : 0;
+    });
+    ASSERT_EQ(intruder.wait(30s), 0);
+    std::ofstream(go) << "";
+    EXPECT_EQ(starter.wait(30s), 0);
+    std::string error;
+    ASSERT_TRUE(ServiceControl::start("mrvtestsvc", &error)) << error;
+    EXPECT_TRUE(ServiceControl::stop("mrvtestsvc", 10s, &error)) << error;
+    EXPECT_EQ(readFile(hive), kept) << "the start wrote into the machine hive";
+    EXPECT_FALSE(fs::is_symlink(home.dir() / "run/mrvtestsvc.out"));
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,4 +231,91 @@ TEST_F(SiteFolders, AnOlderConfigIniIsLeftTheAdministrators)
     std::string error;
     ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
     EXPECT_EQ(siteEntry(config).st_mode & 07777, platform::kAdminFileMode);
+}
+
+// A member of the group who holds a hive's lock keeps nobody from writing
+// it for long: the machine hive's and a user's hive's locks are not the
+// group's to open, and a shared file's lock, which every member must open,
+// fails a writer within the lock wait, saying why, instead of hanging it.
+TEST_F(SiteFolders, AMemberHoldingAHivesLockNeverHangsItsWriters)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    const uid_t user = 4242, intruder = 4243;
+    const std::string key = "Software\\Policies\\System";
+    const struct {
+        const char* what;
+        std::filesystem::path hive;
+        uid_t writer;
+        bool written; // false: refused, with the reason
+    } cases[] = {
+        {"the machine hive", home.dir() / "registry/HKLM.ini", 0, true},
+        {"a user's hive", platform::Registry::userHive(user).file(), user, true},
+        {"a shared settings file", home.dir() / "registry/shared.ini", user, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto write = [&](std::uint32_t value) {
+            ChildProcess writer([&](ChildProcess&) {
+                if (c.writer != 0 && !platform::test::becomeUser(c.writer, c.writer, {suite}))
+                    return 9;
+                platform::Registry hive = c.hive.filename() == "HKLM.ini"                      ? platform::Registry()
+                                          : c.hive == platform::Registry::userHive(user).file() ? platform::Registry::userHive(user)
+                                                                                                 : platform::Registry(c.hive);
+                if (hive.writeDword(key, "Value", value))
+                    return 0;
+                return hive.lastError().find("held it") != std::string::npos ? 1 : 2;
+            });
+            return writer.wait(std::chrono::seconds(60));
+        };
+        ASSERT_EQ(write(1), 0) << "the first write";
+        ChildProcess holder([&](ChildProcess& self) {
+            if (!platform::test::becomeUser(intruder, intruder, {suite}))
+                return 9;
+            const auto lock = std::filesystem::path(c.hive) += ".lock";
+            const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::flock(fd, LOCK_EX);
+            self.ready();
+            for (;;)
+                ::pause();
+            return 0;
+        });
+        ASSERT_TRUE(holder.waitReady());
+        EXPECT_EQ(write(2), c.written ? 0 : 1) << "-1: the write hung on the member's lock";
+    }
+}
+
+// A hive another member made under a user's name counts for nobody, and
+// the administrator's write puts that user's own hive in its place, which
+// the user then writes.
+TEST_F(SiteFolders, TheAdministratorReplacesAHiveAnotherMemberForged)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    const uid_t user = 4244, intruder = 4243;
+    const std::string key = "Software\\Policies\\System";
+    const auto as = [&](uid_t who, const std::function<int()>& run) {
+        ChildProcess child([&](ChildProcess&) { return platform::test::becomeUser(who, who, {suite}) ? run() : 9; });
+        return child.wait(std::chrono::seconds(60));
+    };
+    ASSERT_EQ(as(intruder, [&] {
+                  const auto forged = platform::Registry::userHive(user).file();
+                  return platform::Registry(forged).writeDword(key, "DisableTaskMgr", 0) &&
+                                 ::chmod(forged.c_str(), 0644) == 0
+                             ? 0
+                             : 1;
+              }),
+              0);
+    platform::Registry hive = platform::Registry::userHive(user);
+    ASSERT_TRUE(hive.writeDword(key, "DisableTaskMgr", 1)) << hive.lastError();
+    EXPECT_EQ(siteEntry(hive.file()).st_uid, user);
+    EXPECT_EQ(hive.readDword(key, "DisableTaskMgr"), 1u);
+    EXPECT_EQ(as(user, [&] { return platform::Registry(platform::Hive::CurrentUser).writeDword(key, "Other", 1) ? 0 : 1; }),
+              0)
+        << "the user's own hive is the user's to write";
 }

@@ -111,6 +111,8 @@ int runPublishingService(QCoreApplication& app, ODRecording::FrameSourceFactory 
         return QDateTime(now.date(), now.time());
     });
     context.log().OpenLog();
+    if (!context.configRefusal().isEmpty())
+        context.log().LogError(1049, context.configRefusal());
 
     QString error;
     const auto line = CommandLine::parse(app.arguments().mid(1), &error);

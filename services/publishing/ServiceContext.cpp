@@ -106,7 +106,10 @@ void ServiceContext::readConfig()
 {
     namespace platform = mrv::platform;
     platform::IniFile config(platform::InstallationFolder::root() / "config.ini");
-    config.load();
+    std::string refusal;
+    configRefusal_.clear();
+    if (!config.loadTrusted(&refusal))
+        configRefusal_ = QString::fromStdString(refusal);
     folders_.clear();
     for (const std::string& key : config.keys(kConfigSection)) {
         if (!QString::fromStdString(key).startsWith(QLatin1String("folder"), Qt::CaseInsensitive))

@@ -61,6 +61,9 @@ public:
     // Reads the settings of section [Publishing] of config.ini: BindAddress,
     // and every key whose name begins with "Folder" names a folder.
     void readConfig();
+    // Why config.ini was not obeyed (anyone but the administrator could
+    // have written it), "" when it was.
+    const QString& configRefusal() const { return configRefusal_; }
 
     FileTable& files() { return files_; }
     ServiceLog& log() { return log_; }
@@ -80,6 +83,7 @@ private:
     TranscodeSessions sessions_;
     QStringList folders_;
     QString bindAddress_;
+    QString configRefusal_;
     QString databaseFile_;
     ODRecording* onDemand_ = nullptr;
 };

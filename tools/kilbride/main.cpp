@@ -5,14 +5,18 @@
 // installation's registry (registry/HKCU.<uid>.ini, key of the user's id
 // followed by the policy key below), which only that user and root write;
 // the operator client reads it at its start. -reboot and
-// -shutdown ask systemd to restart or switch off the machine. Failures are
-// not reported; the exit code is 0.
+// -shutdown ask systemd to restart or switch off the machine. A flag that
+// could not be written is said on stderr and ends the tool with 1 (a hive
+// another process keeps locked fails within the registry's lock wait);
+// otherwise the exit code is 0.
 #include "mrv/platform/Registry.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -55,7 +59,14 @@ int main(int argc, char** argv)
         if (!digitsOnly(uid) || uid.size() > 10 || std::strtoul(uid.c_str(), nullptr, 10) > UINT_MAX - 1)
             return 0; // only a user id names a key
         auto hive = mrv::platform::Registry::userHive(static_cast<uid_t>(std::strtoul(uid.c_str(), nullptr, 10)));
-        hive.writeDword(uid + "\\" + kPolicyKey, "DisableTaskMgr", command == "-LOCK" ? 1 : 0);
+        const std::uint32_t flag = command == "-LOCK" ? 1 : 0;
+        // A hive that cannot be locked or written leaves the user's flag as
+        // it was: said on stderr, with a non-zero exit, never a hang.
+        if (!hive.writeDword(uid + "\\" + kPolicyKey, "DisableTaskMgr", flag) &&
+            hive.readDword(uid + "\\" + kPolicyKey, "DisableTaskMgr") != flag) {
+            std::fprintf(stderr, "kilbride: %s\n", hive.lastError().c_str());
+            return 1;
+        }
     } else if (command == "-REBOOT" || command == "-SHUTDOWN") {
         const char* verb = command == "-REBOOT" ? "reboot" : "poweroff";
         ::execlp("systemctl", "systemctl", verb, static_cast<char*>(nullptr));

@@ -19,7 +19,8 @@ std::string mountPoint(const std::string& root)
     if (root.empty())
         return {};
     const auto config = mrv::platform::InstallationFolder::root() / "config.ini";
-    return mrv::platform::IniFile::getProfileString(config, "Shares", root, "");
+    mrv::platform::IniFile file(config);
+    return file.loadTrusted() ? file.value("Shares", root, "") : std::string();
 }
 
 } // namespace
@@ -90,7 +91,7 @@ std::string SharePathOf(const std::string& folder)
     while (local.size() > 1 && local.back() == '/')
         local.pop_back();
     mrv::platform::IniFile config(mrv::platform::InstallationFolder::root() / "config.ini");
-    if (!config.load())
+    if (!config.loadTrusted())
         return folder;
     // The deepest mount point that holds the folder names its share.
     std::string mount, root;

@@ -96,8 +96,10 @@ std::vector<std::pair<std::string, QString>> configuredFolders(const platform::I
 
 RecordingRoots RecordingRoots::Configured()
 {
+    // A config.ini another user could have written names no folder to
+    // delete in or serve.
     platform::IniFile config(configFile());
-    config.load();
+    config.loadTrusted();
     RecordingRoots roots;
     for (const auto& [key, folder] : configuredFolders(config))
         roots.add(folder.toStdString());
@@ -106,6 +108,12 @@ RecordingRoots RecordingRoots::Configured()
 
 bool RecordingRoots::AddConfigured(const std::string& folder, std::string* error)
 {
+    // Never a change to a file another user made: it would stay theirs.
+    if (std::string refusal; !platform::IniFile(configFile()).loadTrusted(&refusal)) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
     RecordingRoots wanted;
     wanted.add(folder);
     return platform::IniFile::modify(

@@ -13,6 +13,7 @@
 // are comments. When a key or section appears twice the first one counts.
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,10 +31,16 @@ public:
     // Reloads from disk; a missing file is an empty document. Returns false
     // only when an existing file cannot be read.
     bool load();
+    // The same for a settings file a service obeys: a file that anyone but
+    // root or this process's user could have written (TrustedFile.h) reads
+    // as empty, and false comes back with *refusal ("<file> refused: ...").
+    bool loadTrusted(std::string* refusal = nullptr);
     // Writes atomically; returns false with errno-based text in *error. The
     // file replaced keeps its mode (and, written by root, its owner and
     // group); a new one gets `newFileMode` and the suite's group.
-    bool save(std::string* error = nullptr, mode_t newFileMode = 0660) const;
+    // `newFileOwner`: the owner root gives a new file (a user's own file).
+    bool save(std::string* error = nullptr, mode_t newFileMode = 0660,
+              std::optional<uid_t> newFileOwner = std::nullopt) const;
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -64,9 +71,14 @@ public:
     // the lock is taken, so concurrent writers of different keys lose
     // nothing. `change` returns false to abandon the write (nothing saved,
     // result true). Returns false with a message in *error when the file
-    // cannot be read, locked or written.
+    // cannot be read, locked or written. A lock another process holds for
+    // longer than kLockWait fails the write. A file nobody but its owner
+    // writes (no group write bit) has a lock only its owner and root open;
+    // `owner` is the user root makes a new file and its lock for.
     static bool modify(const std::filesystem::path& file, const std::function<bool(IniFile&)>& change,
-                       std::string* error = nullptr, mode_t newFileMode = 0660);
+                       std::string* error = nullptr, mode_t newFileMode = 0660,
+                       std::optional<uid_t> owner = std::nullopt);
+    static constexpr std::chrono::milliseconds kLockWait{10000};
 
 private:
     struct Line {

@@ -52,6 +52,28 @@ int openSiteFile(const std::filesystem::path& file, int flags, mode_t mode = kSi
 // as it is. False when it is not there afterwards.
 bool ensureSiteFile(const std::filesystem::path& file, mode_t mode = kSiteFileMode);
 
+// A lock file that only this process's user may open (0600, never a link):
+// a member of the group who could open it could hold its lock and keep the
+// owner out. One left by another user, or open to others (an older set-up's
+// 0660), is replaced by a fresh one where the folder lets this user replace
+// it (its owner, the folder's owner, root); otherwise -1 with *error. The
+// lock is not taken. Made by root, it is given to `owner` (by default the
+// suite's user), so that the user who writes beside root opens it too.
+int openPrivateLock(const std::filesystem::path& lock, std::string* error = nullptr,
+                    std::optional<uid_t> owner = std::nullopt);
+
+// Whether a process of `uid` is one this process may trust with what the
+// suite's own programs exchange: root, the suite's user, or this process's
+// own user.
+bool isSuiteProcessUser(uid_t uid);
+
+// Opens `file` for appending (a log made for a program that another process
+// starts), in a folder where others may make files: never through a link,
+// and only a regular file of this process's user, root or the suite's user
+// with one name; anything else under the name is removed (where allowed)
+// and the file made anew with `mode`. -1 with errno on failure.
+int openOwnLogFile(const std::filesystem::path& file, mode_t mode);
+
 // Makes `folder` and its missing parents; each folder made gets `mode`
 // (kSiteFolderMode or kSharedFolderMode) and the suite's group. False (with
 // *error) when the folder is not there afterwards.

@@ -13,6 +13,10 @@ namespace mrv::platform {
 // The file named (links followed). *reason tells why not.
 bool isTrustedFile(const std::filesystem::path& file, std::string* reason = nullptr);
 
+// A settings file a service obeys (config.ini, thornvale.ini), which may be
+// missing (its defaults): true when it is missing or trusted as above.
+bool isTrustedSettingsFile(const std::filesystem::path& file, std::string* reason = nullptr);
+
 // The file open on `fd`, for callers that read what they checked.
 bool isTrustedDescriptor(int fd, std::string* reason = nullptr);
 

@@ -264,7 +264,7 @@ int messengerPort()
 {
     static const int port = [] {
         mrv::platform::IniFile config(mrv::platform::InstallationFolder::root() / "config.ini");
-        config.load();
+        config.loadTrusted();
         bool ok = false;
         const int value = QString::fromStdString(config.value("Publishing", "MessengerPort", "")).trimmed().toInt(&ok);
         return ok && value > 0 && value < 65536 ? value : sallowmere::CBroadcastMessenger::kDefaultPort;

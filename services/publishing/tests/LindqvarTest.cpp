@@ -17,6 +17,8 @@
 
 #include <netinet/tcp.h>
 
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -418,6 +420,31 @@ TEST_F(LindqvarHomeAsFolder, ProgramsSettingsAndSecretsStayOutOfReach)
     const QByteArray inside = home.path(QStringLiteral("recordings/cam1.dat")).toLatin1();
     RawChannel channel(port);
     EXPECT_EQ(channel.call(2, inside + '\0' + '\x03'), le32(0));
+}
+
+// The installation folder is the group's too: a config.ini another user
+// made (or one the group may write) names no folder, and the service says
+// so in its log.
+class LindqvarForeignConfig : public Lindqvar {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to give the file to another user";
+        QFile config(home.path(QStringLiteral("config.ini")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write("[Publishing]\r\nFolder1=/etc\r\n");
+        config.close();
+        ASSERT_EQ(::chown(QFile::encodeName(config.fileName()).constData(), 4243, 4243), 0);
+        Lindqvar::SetUp();
+    }
+};
+
+TEST_F(LindqvarForeignConfig, NamesNoFolderAndIsLogged)
+{
+    RawChannel a(port);
+    EXPECT_EQ(a.call(2, QByteArray("/etc/passwd") + '\0' + '\x01'), le32(-1)) << "the member's folder was served";
+    EXPECT_TRUE(logText().contains("config.ini refused")) << logText().toStdString();
 }
 
 TEST_F(Lindqvar, StartWritesVersionAndTracingSettings)

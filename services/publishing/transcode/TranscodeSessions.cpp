@@ -16,7 +16,7 @@ std::int32_t readMaxCount()
 {
     namespace platform = mrv::platform;
     platform::IniFile config(platform::InstallationFolder::root() / "config.ini");
-    config.load();
+    config.loadTrusted();
     const std::string text = config.value("Publishing", "ReEncodeMaxCount", "");
     bool ok = false;
     const long long value = QString::fromStdString(text).trimmed().toLongLong(&ok);

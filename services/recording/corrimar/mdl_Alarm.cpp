@@ -212,7 +212,8 @@ int mdl_Alarm::trace(const AlarmTraceRecord& r, Kind kind)
         putLE(msg, after + 5, when);
         msg.replace(after + 13, 20, ansiField(r.alarmId, 20));
 
-        platform::MailslotClient slot{std::string_view(kMailslot)};
+        // The console runs as an operator.
+        platform::MailslotClient slot{std::string_view(kMailslot), platform::MailslotReaders::Operators};
         std::string error;
         if (!slot.write(msg.constData(), static_cast<std::size_t>(msg.size()), &error)) {
             // Without the console there is no reader: the record is enough.

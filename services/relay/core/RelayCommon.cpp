@@ -113,24 +113,31 @@ std::filesystem::path settingsFile()
     return platform::InstallationFolder::path("thornvale.ini");
 }
 
+namespace {
+
+// The relay's port and the lists of who may use it and what it may reach:
+// a file another user could have written counts for nothing (and the
+// relay does not start, allowListErrors).
+platform::IniFile loadedSettings()
+{
+    platform::IniFile settings(settingsFile());
+    settings.loadTrusted();
+    return settings;
+}
+
+} // namespace
+
 std::string settingText(std::string_view section, std::string_view key, std::string_view fallback)
 {
-    return platform::IniFile::getProfileString(settingsFile(), section, key, fallback);
+    return loadedSettings().value(section, key, fallback);
 }
 
 long long settingInt(std::string_view section, std::string_view key, long long fallback)
 {
-    return platform::IniFile::getProfileInt(settingsFile(), section, key, fallback);
+    return loadedSettings().intValue(section, key, fallback);
 }
 
 namespace {
-
-platform::IniFile loadedSettings()
-{
-    platform::IniFile settings(settingsFile());
-    settings.load();
-    return settings;
-}
 
 ClientLimits clientLimitsOf(const platform::IniFile& settings)
 {
@@ -214,6 +221,8 @@ ListenerSettings listenerSettings()
 std::vector<std::string> allowListErrors()
 {
     std::vector<std::string> errors;
+    if (std::string refusal; !platform::IniFile(settingsFile()).loadTrusted(&refusal))
+        errors.push_back(refusal);
     for (const char* key : {"clients", "targets"}) {
         std::string error;
         listSetting(loadedSettings(), key, &error);

@@ -47,6 +47,8 @@ int waitReadable(int fd, int timeoutMs);
 bool peerAddress(int fd, in_addr& out);
 
 // "thornvale.ini" in the installation folder; every reader opens it anew.
+// One that anyone but root or the relay's user could have written reads as
+// empty (and allowListErrors names it).
 std::filesystem::path settingsFile();
 std::string settingText(std::string_view section, std::string_view key, std::string_view fallback);
 long long settingInt(std::string_view section, std::string_view key, long long fallback);
@@ -82,8 +84,9 @@ struct ListenerSettings {
     ClientLimits limits;
 };
 ListenerSettings listenerSettings();
-// Both lists' errors, one line each ("security clients=: ..."); empty when
-// both are sound. The relay does not start with an error.
+// Both lists' errors, one line each ("security clients=: ..."), and the
+// settings file's refusal; empty when all are sound. The relay does not
+// start with an error.
 std::vector<std::string> allowListErrors();
 // The host of a URL (scheme://[user@]host[:port]/...), or of "host:port".
 std::string hostOfUrl(std::string_view url);

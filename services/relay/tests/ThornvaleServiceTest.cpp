@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+
 using relaytest::Thornvale;
 
 TEST(ThornvaleService, SwitchesAreExact)
@@ -82,6 +89,62 @@ TEST(ThornvaleService, CrashWritesTheDump)
     const std::string dump = relaytest::readFile(service.home() / "thornvale.dmp");
     EXPECT_EQ(dump.rfind("Unhandled exception!\n", 0), 0u) << dump;
     EXPECT_GT(dump.size(), std::string("Unhandled exception!\n").size()) << "a backtrace follows";
+}
+
+// The installation folder is the group's too: a link put where the dump
+// goes is replaced by the dump, never written through.
+TEST(ThornvaleService, ACrashNeverWritesThroughALinkAtTheDumpsName)
+{
+    Thornvale service;
+    const auto target = service.home() / "kept";
+    { std::ofstream(target) << "kept\n"; }
+    std::filesystem::create_symlink(target, service.home() / "thornvale.dmp");
+    ASSERT_TRUE(service.start(relaytest::freePort()));
+    ::kill(service.pid(), SIGSEGV);
+    service.stop();
+    EXPECT_EQ(relaytest::readFile(target), "kept\n") << "the dump went through the link";
+    EXPECT_EQ(relaytest::readFile(service.home() / "thornvale.dmp").rfind("Unhandled exception!\n", 0), 0u);
+    EXPECT_FALSE(std::filesystem::is_symlink(service.home() / "thornvale.dmp"));
+}
+
+// The relay's settings (its port, who may use it, what it may reach) are
+// the administrator's: a file another user made, or one the group may
+// write, keeps the relay from starting, and it says why.
+TEST(ThornvaleService, SettingsAnotherUserCouldWriteAreRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the file to another user";
+    const struct {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {{"another user's", 4243, 0644}, {"the group's to write", 0, 0664}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Thornvale service;
+        const int port = relaytest::freePort();
+        service.writeSettings("[general]\nport=" + std::to_string(port) + "\n[security]\nclients=0.0.0.0/0\n");
+        const auto file = service.home() / "thornvale.ini";
+        ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        const pid_t pid = service.spawn({"-debug"});
+        int status = 0;
+        bool ended = false, listening = false;
+        relaytest::waitFor([&] {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (const int fd = relaytest::connectTo(port); !ended && fd >= 0) {
+                ::close(fd);
+                listening = true;
+            }
+            return ended || listening;
+        });
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        EXPECT_FALSE(listening) << "the relay obeyed the file";
+        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    }
 }
 
 TEST(ThornvaleService, IdleAndRefusedClientsAreClosed)

@@ -16,23 +16,30 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string_view>
 
 namespace mrv::relay {
 namespace {
 
 char g_dumpPath[1024];
+// The dump is written under a name nobody can guess, new, and then takes
+// its place: the installation folder is the group's too, and a link or a
+// file put there beforehand is never written through.
+char g_dumpTemp[1100];
 
 void crashHandler(int signal)
 {
     static constexpr char kLine[] = "Unhandled exception!\n";
-    const int fd = ::open(g_dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
+    const int fd = ::open(g_dumpTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd >= 0) {
         [[maybe_unused]] ssize_t n = ::write(fd, kLine, sizeof kLine - 1);
         void* frames[64];
         const int count = ::backtrace(frames, 64);
         ::backtrace_symbols_fd(frames, count, fd);
         ::close(fd);
+        if (::rename(g_dumpTemp, g_dumpPath) != 0)
+            ::unlink(g_dumpTemp);
     }
     [[maybe_unused]] ssize_t n = ::write(2, kLine, sizeof kLine - 1);
     // The handler was reset on entry: the signal ends the process as usual.
@@ -57,6 +64,8 @@ void CThornvaleApp::InstallCrashHandler()
 {
     const std::string path = platform::InstallationFolder::path("thornvale.dmp").string();
     std::snprintf(g_dumpPath, sizeof g_dumpPath, "%s", path.c_str());
+    std::random_device random;
+    std::snprintf(g_dumpTemp, sizeof g_dumpTemp, "%s.%08x%08x", path.c_str(), random(), random());
     // backtrace() loads its unwinder on first use: not inside the handler.
     void* warm[1];
     ::backtrace(warm, 1);

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mrv::brennix;
 using namespace mrv::brennix::test;
@@ -893,4 +895,23 @@ TEST(RecordingRoots, AFolderAddedLeavesConfigIniTheAdministrators)
     struct stat st {};
     ASSERT_EQ(::stat((top / "config.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// A config.ini another user made first (the installation folder is the
+// group's too) names no folder to delete in, and the administrator's tools
+// add none to it, so that it never stays that user's with the
+// administrator's folders in it.
+TEST(RecordingRoots, AConfigIniAnotherUserMadeNamesNoFolderAndTakesNone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the file to another user";
+    TestHome home;
+    const fs::path top = home.root().toStdString();
+    fs::create_directories(top / "rec");
+    { std::ofstream(top / "config.ini") << "[Recording]\nFolder1=/etc\n"; }
+    ASSERT_EQ(::chown((top / "config.ini").c_str(), 4243, 4243), 0);
+    EXPECT_TRUE(RecordingRoots::Configured().empty());
+    std::string error;
+    EXPECT_FALSE(RecordingRoots::AddConfigured((top / "rec").string(), &error));
+    EXPECT_NE(error.find("config.ini refused"), std::string::npos) << error;
 }
