@@ -14,6 +14,7 @@
 
 #include "mrv/platform/AppRegistry.h"
 #include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotClient.h"
 #include "mrv/platform/MailslotServer.h"
 #include "mrv/platform/SiteFiles.h"
 
@@ -202,6 +203,23 @@ TEST(StartUp, ASecondReaderLeavesReceptionOffWithTheCauseAndSwitchingOnRetries)
     other.reset();
     EXPECT_TRUE(h.main()->SetReception(true));
     EXPECT_TRUE(h.main()->receptionOn());
+}
+
+// A console whose mailslot another process holds (another member of the
+// group took the free name while no console ran) says so once and keeps
+// trying: once the name is free it takes it and receives alarms again.
+TEST(StartUp, AConsoleWithoutItsMailslotKeepsTryingAndTakesItWhenFree)
+{
+    ConsoleHome h;
+    std::string error;
+    auto other = mrv::platform::MailslotServer::create("alm", 541, &error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    ASSERT_FALSE(h.main()->receptionOn());
+    other.reset();
+    EXPECT_TRUE(spinUntil([&] { return h.main()->receptionOn(); }, 60000)) << "the console stopped trying";
+    EXPECT_EQ(h.home.boxes.messages.size(), 1) << "each try shows a box";
+    EXPECT_TRUE(mrv::platform::MailslotClient("alm").write("x")) << "the console's socket is back";
 }
 
 TEST(StartUp, WhoMayPostAlarms)

@@ -4,6 +4,7 @@
 #include "varneth/mdl_Log.h"
 #include "varneth/mdl_main.h"
 
+#include "mrvclient/PopupMenu.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/UserState.h"
 
@@ -119,6 +120,19 @@ FrmMain::FrmMain(QWidget* parent)
     });
     tmrDelAlarAut_.setInterval(std::chrono::milliseconds(1000));
     connect(&tmrDelAlarAut_, &QTimer::timeout, this, &FrmMain::DelAlarAutTick);
+    retryReception_.setInterval(std::chrono::milliseconds(2000));
+    connect(&retryReception_, &QTimer::timeout, this, [this] {
+        QString error;
+        if (!mdl_main::CreateMailslot(&error))
+            return;
+        SetReception(true);
+        if (m_PUM && m_PUM->LoadMenu(QStringLiteral("MAIN"))) {
+            m_PUM->CheckItem(QStringLiteral("Disable"), false);
+            m_PUM->StoreMenu(QStringLiteral("MAIN"));
+        }
+        SetTrayIcon(3);
+        mdl_Log::WriteLog(1049, QStringLiteral("the alarm mailslot is free again: reception is on"));
+    });
     ConnectViewers();
     if (mdl_main::Mailslot())
         SetReception(true);
@@ -156,6 +170,7 @@ int FrmMain::indexOf(const QObject* tile) const
 
 bool FrmMain::SetReception(bool on)
 {
+    retryReception_.stop();
     if (!on) {
         delete notifier_.data();
         timer1_.stop();
@@ -183,6 +198,7 @@ void FrmMain::ReceptionFailed(const QString& cause)
     const QString text = mdl_main::Text(1203) + QLatin1Char('\n') + cause;
     mdl_Log::WriteLog(1049, text);
     showReceptionOff();
+    retryReception_.start();
     mrv::login::messageBoxes().show(this, QMessageBox::Warning, mdl_main::BoxTitle(), text, QMessageBox::Ok);
 }
 

@@ -107,6 +107,8 @@ public:
     bool receptionOn() const { return receptionOn_; }
     bool SetReception(bool on);
     // A mailslot that could not be made: reception off, with the cause shown.
+    // Says on the screen and in the log why no alarm can come in, and keeps
+    // trying to take the mailslot.
     void ReceptionFailed(const QString& cause);
     // Messages moved from the mailslot and not yet made into tiles.
     std::size_t waiting() const { return fifo_.size(); }
@@ -284,6 +286,9 @@ private:
     bool journalFailing_ = false;
     QPointer<QSocketNotifier> notifier_;
     QTimer timer1_, tmFlash_, tmrSound_, tmrDelAlarAut_;
+    // Tries again to take the mailslot another process held when reception
+    // failed, until reception is on or switched off.
+    QTimer retryReception_;
     int autoDelay_ = 0;
     bool removing_ = false;
     int flashCountdown_ = 10;
