@@ -21,6 +21,17 @@ std::int64_t nearest(double x)
 
 } // namespace
 
+QPixmap ResultBar::handlePicture(QRgb colour)
+{
+    QPixmap picture(kHandle, kHandle);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setPen(QColor::fromRgb(colour));
+    p.setBrush(QColor::fromRgb(colour));
+    p.drawRect(QRect(0, 0, kHandle, kHandle).adjusted(2, 2, -3, -3));
+    return picture;
+}
+
 ResultBar::ResultBar(frmSmartSearch& owner, QWidget* parent) : QWidget(parent), owner_(owner)
 {
     setObjectName(QStringLiteral("picRec"));
@@ -106,18 +117,18 @@ void ResultBar::paintEvent(QPaintEvent*)
         p.drawRect(handleThreshold(end).adjusted(3, 3, -3, -3));
     // The search range.
     if (rangeShown) {
-        p.setPen(QColor(128, 255, 128));
-        p.setBrush(QColor(128, 255, 128));
+        p.setPen(QColor::fromRgb(kStart));
+        p.setBrush(QColor::fromRgb(kStart));
         p.drawLine(QPointF(shIni, 0), QPointF(shIni, height()));
         p.drawRect(handleGreen().adjusted(2, 2, -2, -2));
-        p.setPen(QColor(192, 0, 0));
-        p.setBrush(QColor(192, 0, 0));
+        p.setPen(QColor::fromRgb(kEnd));
+        p.setBrush(QColor::fromRgb(kEnd));
         p.drawLine(QPointF(shfin, 0), QPointF(shfin, height()));
         p.drawRect(handleRed().adjusted(2, 2, -2, -2));
     }
     // The frame shown.
-    p.setPen(QColor(0, 0, 255));
-    p.setBrush(QColor(0, 0, 255));
+    p.setPen(QColor::fromRgb(kPosition));
+    p.setBrush(QColor::fromRgb(kPosition));
     p.drawLine(QPointF(shTotRet, 0), QPointF(shTotRet, height()));
     p.drawRect(handleBlue().adjusted(2, 2, -2, -2));
     if (selectionShown) {

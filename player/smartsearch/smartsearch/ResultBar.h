@@ -3,6 +3,7 @@
 // is SectionNav's.
 #include "smartsearch/SectionNav.h"
 
+#include <QPixmap>
 #include <QRect>
 #include <QWidget>
 
@@ -20,6 +21,11 @@ class ResultBar : public QWidget {
 public:
     static constexpr int kHeight = 129;
     static constexpr int kHandle = 15;
+    // The lines' colours: the frame shown, the search range's start and end.
+    static constexpr QRgb kPosition = 0xFF0000FF, kStart = 0xFF80FF80, kEnd = 0xFFC00000;
+    // The picture of a line's handle, as the status bar's panels show it
+    // before the line's time.
+    static QPixmap handlePicture(QRgb colour);
     ResultBar(frmSmartSearch& owner, QWidget* parent);
 
     BarArea area() const;

@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace mrv::smartsearch {
 namespace {
@@ -147,7 +148,14 @@ void frmSmartSearch::buildControls()
     stbStatus = new QStatusBar(this);
     stbStatus->setObjectName(QStringLiteral("stbStatus"));
     stbStatus->setSizeGripEnabled(false);
-    for (const auto& [label, name] : {std::pair{&currpos, "currpos"}, {&start, "start"}, {&end, "end"}}) {
+    // Each panel's time after the picture of its line's handle on the
+    // result bar: the frame shown, the search range's start and its end.
+    for (const auto& [label, name, colour] : {std::tuple{&currpos, "currpos", ResultBar::kPosition},
+                                              {&start, "start", ResultBar::kStart}, {&end, "end", ResultBar::kEnd}}) {
+        auto* picture = new QLabel(stbStatus);
+        picture->setObjectName(QString::fromLatin1(name) + QStringLiteral("Picture"));
+        picture->setPixmap(ResultBar::handlePicture(colour));
+        stbStatus->addWidget(picture);
         *label = new QLabel(stbStatus);
         (*label)->setObjectName(QString::fromLatin1(name));
         stbStatus->addWidget(*label, 1);
@@ -294,13 +302,28 @@ void frmSmartSearch::layoutControls()
     picInfo->setGeometry(C, kPlayModeHeight, W - C, kInfoHeight);
     const int P = tlbPlayerButtons->y() - (picInfo->y() + picInfo->height());
     if (P > 0)
-        Pic->setGeometry(C, picInfo->y() + picInfo->height(), picInfo->width(), P);
-    PlaceZones();
-    rebuildBackBuffer();
+        pictureArea_ = QRect(C, picInfo->y() + picInfo->height(), picInfo->width(), P);
+    placePicture();
     if (m_Recording)
         SetFrame(m_CurrentFrame, true, false, false);
     picMotionTools->setGeometry(0, kPlayModeHeight, C, picInfo->height() + std::max(P, 0) + kPlayerButtonsHeight);
     Tb->setGeometry(0, 0, C, Pic->height());
+}
+
+void frmSmartSearch::placePicture()
+{
+    // The frame keeps its shape: as large as the area lets it be, in its
+    // middle (a ball stays round, and a zone covers what it shows).
+    QRect r = pictureArea_;
+    if (!m_FrameSizePx.isEmpty() && !r.isEmpty()) {
+        const QSize fitted = m_FrameSizePx.scaled(r.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        r = QRect(r.x() + (r.width() - fitted.width()) / 2, r.y() + (r.height() - fitted.height()) / 2, fitted.width(),
+                  fitted.height());
+    }
+    if (!r.isEmpty())
+        Pic->setGeometry(r);
+    PlaceZones();
+    rebuildBackBuffer();
 }
 
 void frmSmartSearch::rebuildBackBuffer()
@@ -577,11 +600,16 @@ void frmSmartSearch::ShowFrame(bool sequential)
         if (!m_Frame)
             m_Frame = std::make_unique<mrv::client::CMRVM4Dib>();
         m_Frame->CleanUp();
-        if (mrv::client::modMPEG4Dec::DecodeToDib(*m_Frame, m_FrameData.left(m_FrameSize), *m_DisplayDecoder) &&
-            m_Frame->ImagePtr() && !m_BackBuffer.isNull()) {
-            const int w = m_Frame->Width(), h = m_Frame->Height();
-            const bool sized = m_FrameSizePx != QSize(w, h);
+        const bool decoded =
+            mrv::client::modMPEG4Dec::DecodeToDib(*m_Frame, m_FrameData.left(m_FrameSize), *m_DisplayDecoder) &&
+            m_Frame->ImagePtr() && m_Frame->Width() > 0 && m_Frame->Height() > 0;
+        const int w = decoded ? m_Frame->Width() : 0, h = decoded ? m_Frame->Height() : 0;
+        if (decoded && m_FrameSizePx != QSize(w, h)) {
+            // The picture takes the new frame's shape.
             m_FrameSizePx = QSize(w, h);
+            placePicture();
+        }
+        if (decoded && !m_BackBuffer.isNull()) {
             // Nearest neighbour into the back buffer, kept from resize to
             // resize.
             const int cx = m_BackBuffer.width(), cy = m_BackBuffer.height();
@@ -599,8 +627,6 @@ void frmSmartSearch::ShowFrame(bool sequential)
             }
             lblframe->setText(timeText(frameTimeUTC(n)));
             Pic->update();
-            if (sized)
-                PlaceZones();
             for (const auto& zone : Rgn)
                 if (zone)
                     zone->update();

@@ -20,6 +20,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -211,6 +212,9 @@ private:
     void buildControls();
     void loadSteps();
     void layoutControls();
+    // Pic in the picture's area, of the frame's shape; its zones and back
+    // buffer with it.
+    void placePicture();
     void rebuildBackBuffer();
     bool readDisplayFrame(std::int32_t n, QByteArray& data, std::int32_t& size, std::int64_t& stamp,
                           std::uint8_t& type);
@@ -226,6 +230,9 @@ private:
     void writeLog(std::int32_t id, const QString& text = {});
     void cleanUp();
 
+    // Where the picture may lie: between the information strip and the
+    // playback keys, right of the tool column.
+    QRect pictureArea_;
     int tmInterval_ = 10;
     QPointer<mrv::player::HiResTimerHub> hub_;
     PlayClockStep clockStep_;

@@ -76,15 +76,19 @@ TEST(SmartSearchWindow, BindsShowsFrameOneAndLaysItselfOut)
     EXPECT_NEAR(grey.red(), 0x60, 6);
     EXPECT_NEAR(grey.blue(), 0x60, 6);
 
-    // Left column, information strip, picture, keys, bar, status bar.
-    EXPECT_EQ(w->Pic->x(), w->picInfo->x());
-    EXPECT_EQ(w->Pic->y(), w->picInfo->y() + w->picInfo->height());
-    EXPECT_EQ(w->tlbPlayerButtons->y(), w->Pic->y() + w->Pic->height());
+    // Left column, information strip, picture, keys, bar, status bar; the
+    // picture as large as its place lets a 4:3 frame be, in its middle.
+    const int below = w->picInfo->y() + w->picInfo->height();
+    const QRect place(w->picInfo->x(), below, w->picInfo->width(), w->tlbPlayerButtons->y() - below);
+    EXPECT_TRUE(place.contains(w->Pic->geometry()));
+    EXPECT_TRUE(w->Pic->width() == place.width() || w->Pic->height() == place.height());
+    EXPECT_LE(std::abs(w->Pic->width() * 3 - w->Pic->height() * 4), 4);
+    EXPECT_LE((w->Pic->geometry().center() - place.center()).manhattanLength(), 2);
     EXPECT_EQ(w->picRec->y(), w->tlbPlayerButtons->y() + w->tlbPlayerButtons->height());
     EXPECT_EQ(w->stbStatus->y() + w->stbStatus->height(), w->height());
     // Rows of three bytes a pixel padded to four.
     for (const auto& [inner, stride] : {std::pair{101, 304}, {100, 300}}) {
-        w->resize(w->Pic->x() + inner, w->height());
+        w->resize(w->picInfo->x() + inner, w->height());
         EXPECT_EQ(w->Pic->width(), inner);
         EXPECT_EQ(w->m_BackBufferStride, stride);
         EXPECT_EQ(w->m_BackBuffer.bytesPerLine(), stride);
@@ -103,6 +107,45 @@ TEST(SmartSearchWindow, BindsShowsFrameOneAndLaysItselfOut)
     const auto ids = home.userLogIds();
     EXPECT_TRUE(ids.contains(5038));
     EXPECT_TRUE(ids.contains(5039));
+}
+
+// The box of the recording is square (80 by 80 of 320 x 240): in a wide
+// window and in a tall one it shows square, and a zone laid over it stays
+// over it. The status bar's times each follow the picture of their line's
+// handle: the frame shown, the search range's start, its end.
+TEST(SmartSearchWindow, ThePictureKeepsItsShape)
+{
+    WindowHome home;
+    if (!home.addRecording(1, "jpeg", false))
+        GTEST_SKIP() << "ffmpeg is missing";
+    frmSmartSearch* w = home.open(1);
+    ASSERT_NE(w, nullptr);
+    w->SetFrame(40, true, true, false);
+    for (const QSize size : {QSize(1000, 560), QSize(560, 900)}) {
+        SCOPED_TRACE(size.width());
+        w->resize(size);
+        const QImage p = w->picture();
+        QRect white;
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x)
+                if (qGray(p.pixel(x, y)) > 200)
+                    white |= QRect(x, y, 1, 1);
+        ASSERT_GT(white.width(), 20);
+        EXPECT_LE(std::abs(white.width() - white.height()), 2) << white.width() << " x " << white.height();
+        EXPECT_NEAR(white.left(), p.width() * 200 / 320, 2);
+        EXPECT_NEAR(white.top(), p.height() * 40 / 240, 2);
+    }
+    const QImage bar = w->stbStatus->grab().toImage();
+    QList<QRgb> order;
+    for (int x = 0; x < bar.width(); ++x) {
+        const QRgb c = bar.pixel(x, bar.height() / 2) | 0xFF000000;
+        for (const QRgb handle : {mrv::smartsearch::ResultBar::kPosition, mrv::smartsearch::ResultBar::kStart,
+                                  mrv::smartsearch::ResultBar::kEnd})
+            if (c == handle && (order.isEmpty() || order.last() != c))
+                order << c;
+    }
+    EXPECT_EQ(order, (QList<QRgb>{mrv::smartsearch::ResultBar::kPosition, mrv::smartsearch::ResultBar::kStart,
+                                  mrv::smartsearch::ResultBar::kEnd}));
 }
 
 TEST(SmartSearchWindow, ZonesShowThePictureTintedAndStayInIt)

@@ -1133,6 +1133,64 @@ QRect pixelsWhere(const QImage& p, const QRect& area, Is is)
     return r;
 }
 
+// The rows and columns of a window's picture that are mostly of what `is`
+// takes (a key's edge may be too): where a picture of that ground lies;
+// null where none is.
+template <class Is>
+QRect areaWhere(const QImage& p, Is is)
+{
+    QRect r;
+    for (int y = 0; y < p.height(); y += 2)
+        for (int xx = 0; xx < p.width(); xx += 2)
+            if (is(p.pixelColor(xx, y)))
+                r |= QRect(xx, y, 1, 1);
+    int left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
+    const auto count = [&](const QRect& line) {
+        int n = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y)
+            for (int xx = line.left(); xx <= line.right(); ++xx)
+                n += is(p.pixelColor(xx, y));
+        return n;
+    };
+    const auto column = [&](int xx) { return count(QRect(xx, r.top(), 1, r.height())) * 2 > r.height(); };
+    const auto row = [&](int y) { return count(QRect(r.left(), y, r.width(), 1)) * 2 > r.width(); };
+    while (left < right && !column(left))
+        ++left;
+    while (right > left && !column(right))
+        --right;
+    while (top < bottom && !row(top))
+        ++top;
+    while (bottom > top && !row(bottom))
+        --bottom;
+    return r.isNull() ? r : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The smart search window's tool column left of the information strip
+// (black, the 29 rows over the picture `pic`, which lies in the middle of
+// its place): its keys from the top, the zone key first, the search key
+// second (the delete key's dash is thin); `column` gets the strip's left,
+// where the playback keys begin too.
+QList<QRect> smartSearchTools(const QImage& p, const QRect& pic, int* column)
+{
+    // The strip's first black run long enough not to be a key's ink.
+    const int strip = pic.top() - 15;
+    const auto black = [&](int xx) {
+        for (int k = xx; k < xx + 16; ++k)
+            if (k >= p.width() || qGray(p.pixel(k, strip)) > 20)
+                return false;
+        return true;
+    };
+    int left = 0;
+    while (left < pic.left() && !black(left))
+        ++left;
+    *column = left;
+    QList<QRect> tools;
+    for (const QRect& r : inkRows(p, QRect(0, pic.top() - 29, left, pic.height()), 4))
+        if (r.height() >= 8)
+            tools << r;
+    return tools;
+}
+
 // A press of the left button at `from` of the window, moved to `to` and let
 // go there: a drag, the pointer left at its end.
 void drag(const XDisplay& x, const QString& window, QPoint from, QPoint to)
@@ -1189,33 +1247,7 @@ TEST_P(PlayerSiteOnScreens, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAnd
     const auto grey = [](const QColor& c) {
         return std::abs(c.red() - 96) <= 8 && std::abs(c.green() - 96) <= 8 && std::abs(c.blue() - 96) <= 8;
     };
-    // Its rows and columns that are mostly grey (a key's edge may be too).
-    const auto pictureIn = [&](const QImage& p) {
-        QRect r;
-        for (int y = 0; y < p.height(); y += 2)
-            for (int xx = 0; xx < p.width(); xx += 2)
-                if (grey(p.pixelColor(xx, y)))
-                    r |= QRect(xx, y, 1, 1);
-        int left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
-        const auto count = [&](const QRect& line) {
-            int n = 0;
-            for (int y = line.top(); y <= line.bottom(); ++y)
-                for (int xx = line.left(); xx <= line.right(); ++xx)
-                    n += grey(p.pixelColor(xx, y));
-            return n;
-        };
-        const auto column = [&](int xx) { return count(QRect(xx, r.top(), 1, r.height())) * 2 > r.height(); };
-        const auto row = [&](int y) { return count(QRect(r.left(), y, r.width(), 1)) * 2 > r.width(); };
-        while (left < right && !column(left))
-            ++left;
-        while (right > left && !column(right))
-            --right;
-        while (top < bottom && !row(top))
-            ++top;
-        while (bottom > top && !row(bottom))
-            --bottom;
-        return r.isNull() ? r : QRect(QPoint(left, top), QPoint(right, bottom));
-    };
+    const auto pictureIn = [&](const QImage& p) { return areaWhere(p, grey); };
     const QImage first = pictureWhen(x(), search, [&](const QImage& p) { return pictureIn(p).width() > p.width() / 2; });
     const QRect pic = pictureIn(first);
     ASSERT_GT(pic.width(), first.width() / 2) << "the smart search window shows no picture";
@@ -1234,12 +1266,8 @@ TEST_P(PlayerSiteOnScreens, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAnd
     // The zone key heads the tool column left of the picture, the search
     // key second after it; the zone comes up in the middle of the picture,
     // tinted blue over the grey.
-    QList<QRect> tools;
-    // (from the information strip's top, 29 pixels over the picture; the
-    // delete key's dash is thin).
-    for (const QRect& r : inkRows(first, QRect(0, pic.top() - 29, pic.left(), pic.height()), 4))
-        if (r.height() >= 8)
-            tools << r;
+    int keysLeft = 0;
+    const QList<QRect> tools = smartSearchTools(first, pic, &keysLeft);
     ASSERT_GE(tools.size(), 2) << "no zone and search keys";
     const auto tinted = [](const QColor& c) {
         return std::abs(c.red() - (96 * 150 + 192 * 105) / 255) <= 12 &&
@@ -1328,8 +1356,10 @@ TEST_P(PlayerSiteOnScreens, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAnd
 
     // The previous-hit and next-hit keys, the first narrow pictures (arrows)
     // after the play keys: each moves the position line (blue) and shows its frame.
+    // (Right of the tool column: the picture, keeping its shape, may stand
+    // further right.)
     QList<QRect> playKeys;
-    for (const QRect& r : inkGroups(found, QRect(pic.left(), barTop - 32, found.width() - pic.left(), 32), 4))
+    for (const QRect& r : inkGroups(found, QRect(keysLeft, barTop - 32, found.width() - keysLeft, 32), 4))
         if (r.width() >= 8 && r.width() <= 12) // not the pause key's bars
             playKeys << r;
     ASSERT_GE(playKeys.size(), 2) << "no previous-hit and next-hit keys";
@@ -1351,8 +1381,8 @@ TEST_P(PlayerSiteOnScreens, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAnd
     const QImage secondHit = step(1, shot("site-player-zone-second-hit"));
     EXPECT_NEAR(at, runs[1].first, 1);
     EXPECT_TRUE(blockShown(secondHit)) << "the second hit's frame shows no block";
-    EXPECT_NE(secondHit.copy(QRect(pic.left(), pic.top() - 29, pic.width(), 29)),
-              firstHit.copy(QRect(pic.left(), pic.top() - 29, pic.width(), 29)))
+    EXPECT_NE(secondHit.copy(QRect(keysLeft, pic.top() - 29, secondHit.width() - keysLeft, 29)),
+              firstHit.copy(QRect(keysLeft, pic.top() - 29, firstHit.width() - keysLeft, 29)))
         << "the frame time stays";
     step(0, shot("site-player-zone-back"));
     EXPECT_NEAR(at, runs[0].second, 1) << "the previous-hit key does not go back to the first run's end";
