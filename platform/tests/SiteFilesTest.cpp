@@ -319,3 +319,37 @@ TEST_F(SiteFolders, TheAdministratorReplacesAHiveAnotherMemberForged)
               0)
         << "the user's own hive is the user's to write";
 }
+
+// What the administrator's set-up makes, a member of the group cannot make
+// first or take over: the settings files the services obey are root's, the
+// map pictures' folder keeps each operator's pictures, and the alarm clips'
+// folder is the group's alone, not whatever mode a member gave it.
+TEST_F(SiteFolders, TheSetUpMakesTheSettingsFilesAndTheDataFoldersBeforeAnyMember)
+{
+    TempHome home;
+    ASSERT_EQ(::chown(home.dir().c_str(), static_cast<uid_t>(-1), suite), 0);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    const struct {
+        const char* name;
+        mode_t mode;
+    } made[] = {{"config.ini", 0644}, {"thornvale.ini", 0644}, {"Maps", 01770}, {"CamAlarms", 0770}};
+    for (const auto& m : made) {
+        const struct stat st = siteEntry(home.dir() / m.name);
+        EXPECT_EQ(st.st_uid, 0u) << m.name;
+        EXPECT_EQ(st.st_mode & 07777, m.mode) << m.name;
+    }
+    ChildProcess intruder([&](ChildProcess&) {
+        if (!platform::test::becomeUser(4243, 4243, {suite}))
+            return 9;
+        int taken = 0;
+        for (const char* settings : {"config.ini", "thornvale.ini"}) {
+            const auto file = home.dir() / settings;
+            const auto forged = home.dir() / (std::string(settings) + ".mine");
+            taken += ::open(file.c_str(), O_WRONLY | O_CLOEXEC) >= 0;
+            taken += platform::openSiteFile(forged, O_WRONLY | O_CLOEXEC) >= 0 && ::rename(forged.c_str(), file.c_str()) == 0;
+        }
+        return taken;
+    });
+    EXPECT_EQ(intruder.wait(), 0) << "settings files the intruder wrote or replaced";
+}
