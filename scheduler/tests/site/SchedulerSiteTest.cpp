@@ -212,6 +212,62 @@ TEST_P(SchedulerSite, AWeeklyProgramRecordsInItsWindowAndPausesFromTheProcessLis
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
+// The recording service's window (the toolbar's last key) as the operator
+// sees it while the service records, after a kill of the service, and once
+// the service runs again: the state it names (no key: only root starts and
+// stops the service). The window closes with Escape.
+TEST(SchedulerServiceSite, TheServiceWindowShowsTheStateThroughAKillAndAStartAgain)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    Site site(kBin, QSize(1024, 768));
+    ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
+    XDisplay& x = site.display();
+    ASSERT_TRUE(site.installService(QStringLiteral("corrimar"))) << site.error().toStdString();
+    QProcess* service = site.startService(QStringLiteral("corrimar"));
+    ASSERT_TRUE(service) << site.error().toStdString();
+    const auto answers = [&] {
+        return waitFor([&] { return processes(site); }, [](const QStringList& p) { return p.isEmpty(); },
+                       kServiceWait)
+            .isEmpty();
+    };
+    ASSERT_TRUE(answers()) << site.faults().join(QLatin1Char('\n')).toStdString();
+
+    QProcess* scheduler = site.startDesktop(QStringLiteral("scheduler"));
+    ASSERT_TRUE(scheduler) << site.error().toStdString();
+    const qint64 pid = scheduler->processId();
+    const QString main = x.waitForWindow(QStringLiteral("^Scheduler$"), pid);
+    ASSERT_FALSE(main.isEmpty()) << site.faults().join(QLatin1Char('\n')).toStdString();
+    const ToolbarKeys keys = toolbarKeys(x.pictureWithToolbar(main, 7));
+    ASSERT_EQ(keys.keys.size(), 7);
+    // The state the window names, once it names one.
+    const auto stateShown = [&](const char* screenshot) {
+        if (!x.click(main, keys.keys[6].center().x(), keys.keys[6].center().y()))
+            return QStringLiteral("no click");
+        const QString window = x.waitForWindow(QStringLiteral("^Recording service$"), pid);
+        if (window.isEmpty())
+            return QStringLiteral("no window");
+        EXPECT_EQ(windowProblems(x, window), QStringList());
+        const QString state = waitFor([&] { return controlText(x, window, QStringLiteral("QLabel#LblState")); },
+                                      [](const QString& shown) { return !shown.isEmpty(); });
+        saveScreenshot(x.picture(window), QStringLiteral("scheduler-site-service-") + QLatin1String(screenshot));
+        EXPECT_TRUE(x.keys(window, {"Escape"}));
+        EXPECT_TRUE(x.waitForNoWindow(QStringLiteral("^Recording service$"), pid));
+        return state;
+    };
+    EXPECT_EQ(stateShown("running"), QStringLiteral("Running"));
+
+    ASSERT_TRUE(site.kill(service)) << "the recording service did not end on SIGKILL";
+    EXPECT_EQ(stateShown("killed"), QStringLiteral("Stopped"));
+
+    service = site.startService(QStringLiteral("corrimar"));
+    ASSERT_TRUE(service) << site.error().toStdString();
+    ASSERT_TRUE(answers()) << site.faults().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(stateShown("started-again"), QStringLiteral("Running"));
+    const QStringList faults = site.finish();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, SchedulerSite,
                          ::testing::Values(Screen{"1280", QSize(1280, 800)}, Screen{"1024", QSize(1024, 768)}),
                          [](const ::testing::TestParamInfo<Screen>& info) {

@@ -714,6 +714,22 @@ bool Site::waitForEnd(const QProcess* process)
     return false;
 }
 
+bool Site::kill(const QProcess* process)
+{
+    for (auto& s : started_) {
+        if (s->process.get() != process)
+            continue;
+        QProcess& p = *s->process;
+        if (s->ended || p.state() == QProcess::NotRunning || ::kill(static_cast<pid_t>(p.processId()), SIGKILL) != 0)
+            return false;
+        if (!p.waitForFinished(static_cast<int>(std::chrono::milliseconds(kWindowWait).count())))
+            return false;
+        s->ended = true;
+        return true;
+    }
+    return false;
+}
+
 QStringList Site::faults() const
 {
     QStringList found;

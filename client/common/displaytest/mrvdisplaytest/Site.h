@@ -152,6 +152,10 @@ public:
     // Close): true when it ended within kWindowWait with exit code 0. Its
     // end is then no fault; any other end is one, in faults() and finish().
     bool waitForEnd(const QProcess* process);
+    // Kills the program as a crash does (SIGKILL to it alone: what it
+    // started is left as the crash leaves it) and waits for its end, which
+    // is then no fault; false when it did not run or did not end.
+    bool kill(const QProcess* process);
     // The program's standard output and error so far.
     QByteArray output(const QProcess* process) const;
 

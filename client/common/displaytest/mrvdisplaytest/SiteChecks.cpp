@@ -143,6 +143,18 @@ QList<ShownText> shownTexts(const XDisplay& x, const QString& window)
     return out;
 }
 
+} // namespace
+
+QString controlText(const XDisplay& x, const QString& window, const QString& control)
+{
+    for (const ShownText& t : shownTexts(x, window))
+        if (t.control == control)
+            return t.text;
+    return {};
+}
+
+namespace {
+
 QStringList textProblems(const XDisplay& x, const QString& window, const QString& title)
 {
     QStringList problems;

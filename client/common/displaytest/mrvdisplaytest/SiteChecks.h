@@ -33,6 +33,9 @@ DockedWindows dockedWindows(const XDisplay& x, const QString& window);
 // each calendar the window shows names in its navigation bar, "<month>
 // <year>" (empty: none shown).
 QString messageText(const XDisplay& x, const QString& window);
+// The text the window's control `control` (its class and object name,
+// "QLabel#LblState") shows as a caption; empty when it shows none.
+QString controlText(const XDisplay& x, const QString& window, const QString& control);
 QStringList tabTexts(const XDisplay& x, const QString& window);
 QStringList calendarCaptions(const XDisplay& x, const QString& window);
 

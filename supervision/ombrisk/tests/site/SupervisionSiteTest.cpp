@@ -28,7 +28,11 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace mrv::displaytest;
 
@@ -167,6 +171,20 @@ protected:
             EXPECT_TRUE(painted(x(), window)) << "the on-demand window shows nothing";
         }
         return window;
+    }
+
+    // The message the on-demand window shows as a window of its own, with
+    // its title; empty after the wait.
+    QString waitForMessage(const QString& onDemand)
+    {
+        const QDeadlineTimer deadline(kWindowWait);
+        do {
+            for (const QString& w : x().windowsOf(pid))
+                if (w != onDemand && w != main && x().title(w) == QLatin1String("On-demand check"))
+                    return w;
+            QThread::msleep(200);
+        } while (!deadline.hasExpired());
+        return {};
     }
 
     // "Close", the tray menu's last item (Settings, On-demand check, Log,
@@ -417,17 +435,7 @@ TEST_F(SupervisionSite, AFullUnitAndACameraFaultReachTheConsoleAndWithoutTheServ
     onDemand = openOnDemand();
     ASSERT_FALSE(onDemand.isEmpty());
     ASSERT_TRUE(x().keys(onDemand, {"Tab", "space", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}));
-    // The message comes with the on-demand window's title, as a window of
-    // its own.
-    QString message;
-    const QDeadlineTimer deadline(kWindowWait);
-    while (message.isEmpty() && !deadline.hasExpired()) {
-        for (const QString& w : x().windowsOf(pid))
-            if (w != onDemand && w != main && x().title(w) == QLatin1String("On-demand check"))
-                message = w;
-        if (message.isEmpty())
-            QThread::msleep(200);
-    }
+    const QString message = waitForMessage(onDemand);
     ASSERT_FALSE(message.isEmpty()) << "no message without the service";
     EXPECT_EQ(joined(windowProblems(x(), message)), "");
     EXPECT_TRUE(painted(x(), message));
@@ -448,3 +456,68 @@ TEST_F(SupervisionSite, AFullUnitAndACameraFaultReachTheConsoleAndWithoutTheServ
 }
 
 } // namespace
+
+// The on-demand check while the service runs, after a kill of the service
+// (which leaves its request event behind) and once the service runs again:
+// taken while it runs, and between the two the check says that no service
+// runs, rather than closing as if a service had taken the request.
+TEST_F(SupervisionSite, TheOnDemandCheckSaysWhatBecameOfItThroughAKillOfTheService)
+{
+    ASSERT_NO_FATAL_FAILURE(startServiceAndConsole());
+    const auto cameraResults = [&] {
+        int n = 0;
+        for (const QString& item : dayItems(*site)) {
+            const QStringList f = item.split(QLatin1Char('#'));
+            n += f.size() >= 5 && f[1] == QLatin1String("3") && f[4].contains(QLatin1String("Gate@ERROR")) ? 1 : 0;
+        }
+        return n;
+    };
+    // The cameras' connectivity ticked (the first box has the focus), then
+    // the send key after the other five boxes: taken, the window closes and
+    // the camera's result comes.
+    const auto checkTaken = [&](int results, const QString& screenshot) {
+        const QString onDemand = openOnDemand();
+        ASSERT_FALSE(onDemand.isEmpty());
+        ASSERT_TRUE(x().keys(onDemand, {"space", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}));
+        EXPECT_TRUE(x().waitForNoWindow(kOnDemandTitle, pid)) << "the request was not taken";
+        EXPECT_EQ(waitFor(cameraResults, [&](int n) { return n > results; }), results + 1)
+            << joined(dayItems(*site)) << joined(site->faults());
+        saveScreenshot(x().screenPicture(), screenshot);
+    };
+    ASSERT_NO_FATAL_FAILURE(checkTaken(0, QStringLiteral("site-ombrisk-check-running")));
+
+    ASSERT_TRUE(site->kill(service)) << "the supervision service did not end on SIGKILL";
+    QString onDemand = openOnDemand();
+    ASSERT_FALSE(onDemand.isEmpty());
+    ASSERT_TRUE(x().keys(onDemand, {"space", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}));
+    const QString message = waitForMessage(onDemand);
+    ASSERT_FALSE(message.isEmpty()) << "the check says nothing after the kill";
+    EXPECT_EQ(joined(windowProblems(x(), message)), "");
+    EXPECT_EQ(messageText(x(), message),
+              QStringLiteral("The supervision service is not running, so no monitor runs now; the request waits "
+                             "until the service starts."));
+    saveScreenshot(x().screenPicture(), QStringLiteral("site-ombrisk-check-killed"));
+    ASSERT_TRUE(x().keys(message, {"Return"}));
+    EXPECT_TRUE(x().windowsOf(pid).contains(onDemand)) << "the on-demand window closed with the message";
+    ASSERT_TRUE(x().keys(onDemand, {"Escape"}));
+    EXPECT_TRUE(x().waitForNoWindow(kOnDemandTitle, pid));
+
+    service = site->startService("tebbrin");
+    ASSERT_TRUE(service) << site->error().toStdString();
+    // Up once its channel takes the console's connection again.
+    const auto channelAnswers = [&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(site->port("SUPPORT")));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool up = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return up;
+    };
+    ASSERT_TRUE(waitFor(channelAnswers, [](bool up) { return up; })) << joined(site->faults());
+    ASSERT_NO_FATAL_FAILURE(checkTaken(1, QStringLiteral("site-ombrisk-check-started-again")));
+    ASSERT_NO_FATAL_FAILURE(closeFromTray());
+    EXPECT_EQ(joined(site->finish()), "");
+}
