@@ -10,6 +10,8 @@
 #include "mrvdisplaytest/TestInstallation.h"
 #include "mrvdisplaytest/WindowPicture.h"
 
+#include "LoopbackPort.h"
+
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
 
@@ -75,6 +77,64 @@ void keep(const XDisplay& x, const QString& window, const QString& name)
     saveScreenshot(x.picture(window), QStringLiteral("kestrani-site-") + name);
 }
 
+// The module's own device row, as the installation made it; empty when the
+// query failed.
+QString moduleCode(const Site& site)
+{
+    const ToolRun codes = site.mrvtool({"db", "query", "select cod from netzemb where mdl = 'Morvane Virtual ZEMB'"});
+    return QString::fromUtf8(codes.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1);
+}
+
+// The module from its unit, then the manager on the module's row: the box
+// the load at the manager's start shows, checked; empty when a step failed.
+QString startModuleAndManager(Site& site, const QString& code, qint64* pid)
+{
+    if (!site.installService(QStringLiteral("ebberston")) || !site.startService(QStringLiteral("ebberston")))
+        return {};
+    QProcess* kestrani = site.startDesktop(QStringLiteral("kestrani"), {QStringLiteral("DEVID#") + code});
+    if (!kestrani)
+        return {};
+    *pid = kestrani->processId();
+    const QString box = site.display().waitForWindow(QStringLiteral("^Morvane Virtual ZEMB$"), *pid);
+    if (!box.isEmpty()) {
+        EXPECT_EQ(windowProblems(site.display(), box), QStringList());
+    }
+    return box;
+}
+
+// The administrator moves the virtual I/O module off port 88 as the README's
+// "Ports" step says, before the module starts: the module listens on the
+// new port, and the operator's device manager reads the module there.
+TEST(DeviceManagerSite, TheVirtualModuleMovedOffItsPortIsReadThereByTheManager)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    Site site(kBin, QSize(1024, 768));
+    ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
+    XDisplay& x = site.display();
+    const int port = mrv::brennix::test::freeLoopbackPort();
+    const int inPort = mrv::brennix::test::freeLoopbackPort();
+    const ToolRun moved = site.mrvtool({"vzemb", "port", QString::number(port), QString::number(inPort)});
+    ASSERT_EQ(moved.exitCode, 0) << moved.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(moved.out), QStringLiteral("port=%1\ninport=%2\n").arg(port).arg(inPort));
+    const QString code = moduleCode(site);
+    ASSERT_FALSE(code.isEmpty());
+    qint64 pid = 0;
+    // The load at the start reached the module: it has no actions yet (a
+    // module out of reach says it does not answer).
+    const QString box = startModuleAndManager(site, code, &pid);
+    ASSERT_FALSE(box.isEmpty()) << site.error().toStdString() << joined(site.faults());
+    EXPECT_EQ(messageText(x, box), QStringLiteral("The device has no actions defined."));
+    saveScreenshot(x.screenPicture(), QStringLiteral("kestrani-site-moved-port"));
+    ASSERT_TRUE(x.activate(box));
+    ASSERT_TRUE(x.keys(box, {QStringLiteral("Return")}));
+    const QString main = x.waitForWindow(QStringLiteral("^Net-ZEMB Manager$"), pid);
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_EQ(windowProblems(x, main), QStringList());
+    keep(x, main, QStringLiteral("moved-port-main"));
+    EXPECT_EQ(joined(site.finish()), "");
+}
+
 TEST(DeviceManagerSite, ASensorWithAnOutputActionAndATimeTableIsSentToTheVirtualModuleAndReadBackEqual)
 {
     if (!Site::possible())
@@ -85,24 +145,17 @@ TEST(DeviceManagerSite, ASensorWithAnOutputActionAndATimeTableIsSentToTheVirtual
 
     // The module's device row, as the installation made it (the service's
     // default port).
-    const ToolRun codes = site.mrvtool({"db", "query", "select cod from netzemb where mdl = 'Morvane Virtual ZEMB'"});
-    const QString code = QString::fromUtf8(codes.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1);
-    ASSERT_FALSE(code.isEmpty()) << codes.err.toStdString();
+    const QString code = moduleCode(site);
+    ASSERT_FALSE(code.isEmpty());
     // Two of the module's inputs, as the administrator makes them.
     for (const char* name : {"Door contact", "Gate button"}) {
         const ToolRun added = site.mrvtool({"cam", "module-input", "--name", name});
         ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
     }
 
-    ASSERT_TRUE(site.installService(QStringLiteral("ebberston"))) << site.error().toStdString();
-    ASSERT_TRUE(site.startService(QStringLiteral("ebberston"))) << site.error().toStdString();
-
-    QProcess* kestrani = site.startDesktop(QStringLiteral("kestrani"), {QStringLiteral("DEVID#") + code});
-    ASSERT_TRUE(kestrani) << site.error().toStdString();
-    const qint64 pid = kestrani->processId();
-    const QString box = x.waitForWindow(QStringLiteral("^Morvane Virtual ZEMB$"), pid);
-    ASSERT_FALSE(box.isEmpty()) << joined(site.faults());
-    EXPECT_EQ(windowProblems(x, box), QStringList());
+    qint64 pid = 0;
+    const QString box = startModuleAndManager(site, code, &pid);
+    ASSERT_FALSE(box.isEmpty()) << site.error().toStdString() << joined(site.faults());
     keep(x, box, QStringLiteral("load-box"));
     saveScreenshot(x.screenPicture(), QStringLiteral("kestrani-site-load-screen"));
     ASSERT_TRUE(x.activate(box));
