@@ -6,7 +6,8 @@
 // with the operator's time) and closes the console from its tray menu. In
 // list and in group mode, on a large and on a small screen, two alarms show
 // with their pictures, and the tray menu's log and settings open where the
-// operator reaches them.
+// operator reaches them. On a new site, a log-off in a burst of alarms and
+// the next start keep pop-up mode and show every alarm of the burst.
 #include "AlarmCamera.h"
 
 #include "mrvdisplaytest/SiteChecks.h"
@@ -24,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
@@ -82,7 +84,9 @@ struct ConsoleOnSite {
     explicit ConsoleOnSite(QSize screen = QSize(1280, 800)) : site(kBin, screen) {}
 
     // Empty once the console's window `title` shows and its mailslot and
-    // tray icon are there; else what failed.
+    // tray icon are there; else what failed. A `mode` below 0 stores no
+    // settings, as on a new site: the console starts in pop-up mode, its
+    // list window hidden, and `title` is not waited for.
     QString start(int mode, const QString& listRect, const QString& title)
     {
         if (!site.error().isEmpty())
@@ -90,18 +94,26 @@ struct ConsoleOnSite {
         camera = std::make_unique<AlarmCamera>(site);
         if (!camera->error().isEmpty())
             return camera->error();
-        const QString row = QStringLiteral("insert into prms (nm,val) values ('alrmclnt','0#0#10#0#1#%1#%2#1')")
-                                .arg(listRect)
-                                .arg(mode);
-        if (site.mrvtool({"db", "exec", row}).exitCode != 0)
-            return row;
+        if (mode >= 0) {
+            const QString row = QStringLiteral("insert into prms (nm,val) values ('alrmclnt','0#0#10#0#1#%1#%2#1')")
+                                    .arg(listRect)
+                                    .arg(mode);
+            if (site.mrvtool({"db", "exec", row}).exitCode != 0)
+                return row;
+        }
+        return startConsole(mode >= 0 ? title : QString());
+    }
+    // The console started (again) by the operator; its window `title`
+    // awaited unless empty.
+    QString startConsole(const QString& title = {})
+    {
         varneth = site.startDesktop(QStringLiteral("varneth"));
         if (!varneth)
             return site.error();
         pid = varneth->processId();
         XDisplay& x = site.display();
-        window = x.waitForWindow(title, pid);
-        if (window.isEmpty()) {
+        window = title.isEmpty() ? QString() : x.waitForWindow(title, pid);
+        if (!title.isEmpty() && window.isEmpty()) {
             QStringList shown;
             for (const QString& w : x.windowsOf(pid))
                 shown << x.title(w);
@@ -119,6 +131,26 @@ struct ConsoleOnSite {
         if (!waitFor([&] { return std::filesystem::exists(socket); }, [](bool b) { return b; }))
             return QStringLiteral("no mailslot");
         return {};
+    }
+    // The stored console settings ("alrmclnt"), empty when none.
+    QString settings() const
+    {
+        return corrimartest::firstValue(site.mrvtool({"db", "query", "select val from prms where nm='alrmclnt'"}));
+    }
+    // The windows of the console titled `title` once there are `count`,
+    // each shown with what it holds.
+    QStringList waitForWindows(const QString& title, int count)
+    {
+        XDisplay& x = site.display();
+        const QRegularExpression wanted(title);
+        const auto titled = [&] {
+            QStringList out;
+            for (const QString& w : x.windowsOf(pid))
+                if (wanted.match(x.title(w)).hasMatch() && !x.outerRect(w).isEmpty())
+                    out << w;
+            return out;
+        };
+        return waitFor(titled, [count](const QStringList& l) { return l.size() >= count; });
     }
     QString alarmLog() const
     {
@@ -379,5 +411,66 @@ INSTANTIATE_TEST_SUITE_P(Screens, AlarmConsoleOnSite,
                              QString n = QString::fromLatin1(info.param.name);
                              return n.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
                          });
+
+// How many of the alarm log's records `log` holds acknowledged.
+int acknowledgedCount(const QByteArray& log)
+{
+    int n = 0;
+    for (qsizetype at = 0; at + 125 <= log.size(); at += 125)
+        n += log.mid(at + 109, 16) != QByteArray(16, '\0');
+    return n;
+}
+
+// A new site, without console settings: the console starts in pop-up mode,
+// its list window hidden, each alarm's window opened (and the alarm
+// acknowledged) as the alarm is shown. The operator logs off while a burst
+// of alarms is being shown, the console ending as a log-off ends it; the
+// first end stores the window's place and keeps pop-up mode, and the next
+// start shows, in pop-up mode, every alarm of the burst not shown before:
+// at the end each alarm of the burst is acknowledged in the day's log.
+TEST(AlarmSite, LoggedOffInABurstOnANewSiteTheNextStartKeepsPopUpModeAndShowsEveryAlarm)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    ConsoleOnSite c(QSize(1024, 768));
+    const QString started = c.start(-1, {}, {});
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    XDisplay& x = c.site.display();
+
+    constexpr int kBurst = 8;
+    for (int i = 1; i <= kBurst; ++i)
+        c.camera->alarm(5, 25, "Burst " + QByteArray::number(i));
+    const QByteArray logged =
+        waitFor([&] { return fileBytes(c.alarmLog()); }, [](const QByteArray& b) { return b.size() == 125 * kBurst; });
+    ASSERT_EQ(logged.size(), 125 * kBurst) << joined(c.site.faults()).toStdString();
+    // One more alarm shown after the last was logged: the service has
+    // posted them all by then.
+    const int shownWhenLogged = acknowledgedCount(logged);
+    const QByteArray more = waitFor([&] { return fileBytes(c.alarmLog()); },
+                                    [&](const QByteArray& b) { return acknowledgedCount(b) > shownWhenLogged; });
+    ASSERT_GT(acknowledgedCount(more), shownWhenLogged) << "no alarm was shown\n" << joined(c.site.faults()).toStdString();
+    saveScreenshot(x.screenPicture(), QStringLiteral("site-varneth-burst"));
+    EXPECT_EQ(joined(c.site.logOff(c.varneth)).toStdString(), "");
+    const int shownBefore = acknowledgedCount(fileBytes(c.alarmLog()));
+    ASSERT_LT(shownBefore, kBurst) << "the console had shown the whole burst before the log-off";
+    // The window's place is stored, pop-up mode kept.
+    const QStringList stored = c.settings().split(QLatin1Char('#'));
+    ASSERT_GE(stored.size(), 7) << c.settings().toStdString();
+    EXPECT_EQ(stored.at(6), QStringLiteral("0")) << c.settings().toStdString();
+
+    // The next start: the alarms not shown before open, marked.
+    const QString again = c.startConsole();
+    ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+    const QByteArray after = waitFor([&] { return fileBytes(c.alarmLog()); },
+                                     [](const QByteArray& b) { return acknowledgedCount(b) == kBurst; });
+    EXPECT_EQ(acknowledgedCount(after), kBurst) << shownBefore << " shown before the log-off\n"
+                                                << joined(c.site.faults()).toStdString();
+    const QStringList viewers = c.waitForWindows(QStringLiteral("^Gate$"), kBurst - shownBefore);
+    EXPECT_EQ(viewers.size(), kBurst - shownBefore);
+    for (const QString& v : viewers)
+        EXPECT_EQ(joined(windowProblems(x, v)).toStdString(), "");
+    saveScreenshot(x.screenPicture(), QStringLiteral("site-varneth-burst-again"));
+    c.closeFromTray();
+}
 
 } // namespace

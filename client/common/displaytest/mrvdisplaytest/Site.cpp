@@ -730,6 +730,17 @@ bool Site::kill(const QProcess* process)
     return false;
 }
 
+QStringList Site::logOff(const QProcess* process)
+{
+    QStringList found;
+    for (auto& s : started_)
+        if (s->process.get() == process && s->desktop) {
+            end(*s, &found);
+            return found;
+        }
+    return {QStringLiteral("no such desktop program")};
+}
+
 QStringList Site::faults() const
 {
     QStringList found;

@@ -156,6 +156,10 @@ public:
     // started is left as the crash leaves it) and waits for its end, which
     // is then no fault; false when it did not run or did not end.
     bool kill(const QProcess* process);
+    // Ends a desktop program as the operator's log-off (or the machine's
+    // shutdown) ends it: SIGTERM, and its end awaited. The faults of its
+    // ending (it did not end, or not with exit code 0); empty when none.
+    QStringList logOff(const QProcess* process);
     // The program's standard output and error so far.
     QByteArray output(const QProcess* process) const;
 
