@@ -1624,7 +1624,9 @@ TEST_P(PlayerSiteSecondOperator, ACameraKeptFromTheOperatorIsInNoListTimeLineOrS
     // interval's boxes left out while it is clear) the event text's box and
     // field. Scheduled alone finds nothing (Dock's is kept from her), every
     // type Gate's alarm, scheduled today nothing, the alarms of today Gate's,
-    // every type by the events' text Gate's alarm with its event.
+    // the imported by the events' text nothing (Dock's, with its event, is
+    // kept from her), every type by the events' text Gate's alarm with its
+    // event.
     const auto keysInPane = [&](const QStringList& keys) {
         ASSERT_TRUE(x().click(main_, inTree.x(), inTree.y()));
         ASSERT_TRUE(x().keys(main_, keys));
@@ -1638,8 +1640,10 @@ TEST_P(PlayerSiteSecondOperator, ACameraKeptFromTheOperatorIsInNoListTimeLineOrS
     findInPane(pane, 0, shot("site-player-rights-search-scheduled-today"));
     keysInPane({"Tab", "Tab", "space", "Tab", "space"});
     findInPane(pane, 1, shot("site-player-rights-search-alarms-today"));
-    keysInPane({"Tab", "space", "Tab", "space", "Tab", "Tab", "space", "Tab", "space", "Tab", "space", "Tab"});
+    keysInPane({"Tab", "Tab", "Tab", "space", "Tab", "space", "Tab", "space", "Tab", "space", "Tab"});
     ASSERT_TRUE(x().type(main_, QStringLiteral("Door*")));
+    findInPane(pane, 0, shot("site-player-rights-search-imported-events"));
+    keysInPane({"Tab", "space", "Tab", "space", "Tab", "space"});
     findInPane(pane, 1, shot("site-player-rights-search-events"));
 
     // Gate's alarm opens from its row and plays.
