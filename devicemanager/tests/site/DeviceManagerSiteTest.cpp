@@ -143,8 +143,8 @@ TEST(DeviceManagerSite, ASensorWithAnOutputActionAndATimeTableIsSentToTheVirtual
     ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
     XDisplay& x = site.display();
 
-    // The module's device row, as the installation made it (the service's
-    // default port).
+    // The module's device row, as the installation made it (with the site's
+    // port of the module).
     const QString code = moduleCode(site);
     ASSERT_FALSE(code.isEmpty());
     // Two of the module's inputs, as the administrator makes them.

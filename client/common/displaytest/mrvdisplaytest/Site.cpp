@@ -29,6 +29,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <span>
 
 namespace mrv::displaytest {
 
@@ -274,13 +275,14 @@ int Site::port(const char* name) const
 {
     if (const auto own = ports_.constFind(QLatin1String(name)); own != ports_.constEnd())
         return *own;
-    for (const PortSetting& p : kPortSettings)
-        if (std::strcmp(p.name, name) == 0)
-            return p.defaultPort;
+    for (const auto table : {std::span<const PortSetting>(kPortSettings), std::span<const PortSetting>(kModulePorts)})
+        for (const PortSetting& p : table)
+            if (std::strcmp(p.name, name) == 0)
+                return p.defaultPort;
     return 0;
 }
 
-bool Site::setOwnPorts()
+int Site::takePort(const char* name)
 {
     // A port is the site's while it holds the port's lock file: sites that
     // run at the same time each take other ports, and those the services
@@ -288,26 +290,32 @@ bool Site::setOwnPorts()
     // ephemeral range, where no outgoing connection takes them meanwhile.
     const QString locks = QStringLiteral("/tmp/mrv-site-ports");
     QDir().mkpath(locks);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int candidate = mrv::brennix::test::freeLoopbackPort();
+        const QByteArray file = QFile::encodeName(locks + QLatin1Char('/') + QString::number(candidate));
+        const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        portLocks_.push_back(fd);
+        ports_.insert(QLatin1String(name), candidate);
+        return candidate;
+    }
+    error_ = QStringLiteral("no free port for %1").arg(QLatin1String(name));
+    return 0;
+}
+
+bool Site::setOwnPorts(bool withModule)
+{
+    // README step 6: each setting in the database before the services start,
+    // the virtual I/O module's ports through mrvtool.
     for (const PortSetting& setting : kPortSettings) {
-        int port = 0;
-        for (int attempt = 0; attempt < 100 && port == 0; ++attempt) {
-            const int candidate = mrv::brennix::test::freeLoopbackPort();
-            const QByteArray file = QFile::encodeName(locks + QLatin1Char('/') + QString::number(candidate));
-            const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-            if (fd < 0)
-                continue;
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                ::close(fd);
-                continue;
-            }
-            portLocks_.push_back(fd);
-            port = candidate;
-        }
-        if (port == 0) {
-            error_ = QStringLiteral("no free port for %1").arg(QLatin1String(setting.name));
+        const int port = takePort(setting.name);
+        if (port == 0)
             return false;
-        }
-        // README step 6: the setting in the database before the service starts.
         const QString sql = QStringLiteral("insert or replace into prms (nm, val) values ('%1', '%2')")
                                 .arg(QLatin1String(setting.name))
                                 .arg(port);
@@ -316,7 +324,21 @@ bool Site::setOwnPorts()
             error_ = QStringLiteral("mrvtool db exec %1: %2").arg(sql, QString::fromLocal8Bit(r.err));
             return false;
         }
-        ports_.insert(QLatin1String(setting.name), port);
+    }
+    // A database of an older schema has no row of the module to move.
+    if (!withModule)
+        return true;
+    QStringList module{QStringLiteral("vzemb"), QStringLiteral("port")};
+    for (const PortSetting& setting : kModulePorts) {
+        const int port = takePort(setting.name);
+        if (port == 0)
+            return false;
+        module << QString::number(port);
+    }
+    const ToolRun r = mrvtool(module);
+    if (r.exitCode != 0) {
+        error_ = QStringLiteral("mrvtool %1: %2").arg(module.join(QLatin1Char(' ')), QString::fromLocal8Bit(r.err));
+        return false;
     }
     return true;
 }
@@ -379,7 +401,7 @@ bool Site::prepare(const QString& binDir, int schema)
     }
     if (!step({"user", "login", "off"}))
         return false;
-    if (portsKind_ == Ports::Own && !setOwnPorts())
+    if (portsKind_ == Ports::Own && !setOwnPorts(schema < 0))
         return false;
     QDir().mkpath(unitDir(dir_.path()));
     for (const QString& service : {QStringLiteral("brastel"), QStringLiteral("corrimar")})

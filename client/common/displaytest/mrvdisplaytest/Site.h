@@ -8,7 +8,8 @@
 //   installs the recording service and the one it requires;
 // - the services' ports (README step 6, "Ports"): by default each port
 //   setting of the site has a free port of its own, written to the
-//   database before any service starts, so that sites run side by side; a
+//   database (the virtual I/O module's with mrvtool vzemb port) before any
+//   service starts, so that sites run side by side; a
 //   scenario whose subject is a default port keeps the defaults, and its
 //   test takes the lock of the default ports (mrv_add_site_test PORTS);
 // - each service started as the README starts a unit without systemd: its
@@ -85,6 +86,9 @@ public:
     };
     static constexpr PortSetting kPortSettings[] = {
         {"ALMPORT", 9034}, {"ALMPANPORT", 562}, {"SUPPORT", 564}, {"PUBPORT", 900}};
+    // The virtual I/O module's HTTP and alarm-line ports, which the
+    // administrator moves with "mrvtool vzemb port".
+    static constexpr PortSetting kModulePorts[] = {{"ZEMBPort", 88}, {"ZEMBINPort", 9040}};
 
     // `binDir`: the build's bin folder. The screen is 1280 x 800 unless
     // asked otherwise (any size from 1024 x 768 up). With `schema` from 0 up
@@ -107,7 +111,8 @@ public:
     // A program of the build, as the site reaches it.
     QString program(const QString& name) const;
     // The port a service of the site listens on for the port setting `name`
-    // (one of kPortSettings): what the site wrote, else the default. The
+    // (one of kPortSettings or kModulePorts): what the site wrote, else the
+    // default. The
     // operator types it where a console asks for the service's port.
     int port(const char* name) const;
 
@@ -175,7 +180,8 @@ public:
 private:
     struct Started;
     bool prepare(const QString& binDir, int schema);
-    bool setOwnPorts();
+    bool setOwnPorts(bool withModule);
+    int takePort(const char* name);
     bool makeOperator();
     QProcess* startAs(const QString& name, const QStringList& setprivOptions, const QStringList& command,
                       const QProcessEnvironment& environment, int umask, bool desktop);
