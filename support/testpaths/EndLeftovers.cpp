@@ -1,15 +1,99 @@
 // The test run's last test: ends every process whose marking test program
 // no longer runs, names each, and fails when there was one, since a test
-// that leaves a process behind ends what it started too late.
+// that leaves a process behind ends what it started too late. With the
+// run's start stamp (the file the run's first test touched) it also removes
+// the suite's named events and shared blocks (/dev/shm/mrv.*, sem.mrv.*)
+// that the run made and no process holds any more: every test installation
+// names its own, and the installations are gone.
 #include "mrv/test/Leftovers.h"
 
-#include <cstdio>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-int main()
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+bool newer(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+// Every /dev/shm object a process maps or holds open.
+std::set<std::string> heldShm()
+{
+    std::set<std::string> held;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return held;
+    while (const dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9')
+            continue;
+        const std::string base = std::string("/proc/") + e->d_name;
+        if (FILE* maps = std::fopen((base + "/maps").c_str(), "r")) {
+            char line[4096];
+            while (std::fgets(line, sizeof line, maps))
+                if (const char* at = std::strstr(line, "/dev/shm/")) {
+                    std::string name(at + 9);
+                    name = name.substr(0, name.find_first_of(" \n"));
+                    held.insert(name);
+                }
+            std::fclose(maps);
+        }
+        if (DIR* fds = ::opendir((base + "/fd").c_str())) {
+            while (const dirent* f = ::readdir(fds)) {
+                char target[PATH_MAX];
+                const ssize_t n = ::readlink((base + "/fd/" + f->d_name).c_str(), target, sizeof target - 1);
+                if (n > 9 && std::strncmp(target, "/dev/shm/", 9) == 0)
+                    held.insert(std::string(target + 9, static_cast<std::size_t>(n) - 9));
+            }
+            ::closedir(fds);
+        }
+    }
+    ::closedir(proc);
+    return held;
+}
+
+int removeRunsShm(const char* stamp)
+{
+    struct stat since{};
+    if (::stat(stamp, &since) != 0)
+        return 0;
+    const std::set<std::string> held = heldShm();
+    int removed = 0;
+    DIR* shm = ::opendir("/dev/shm");
+    if (!shm)
+        return 0;
+    while (const dirent* e = ::readdir(shm)) {
+        const std::string name = e->d_name;
+        if (name.rfind("mrv.", 0) != 0 && name.rfind("sem.mrv.", 0) != 0)
+            continue;
+        const std::string path = "/dev/shm/" + name;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !newer(st.st_mtim, since.st_mtim) ||
+            held.count(name))
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(shm);
+    return removed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
 {
     const auto ended = mrv::test::endMarkedProcesses(false, true);
     for (const auto& line : ended)
         std::printf("left behind by a test program that ended: %s\n", line.c_str());
     std::printf("%zu processes left behind\n", ended.size());
+    if (argc > 1)
+        std::printf("%d named events and shared blocks of the run's installations removed\n", removeRunsShm(argv[1]));
     return ended.empty() ? 0 : 1;
 }
