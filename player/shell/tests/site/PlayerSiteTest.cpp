@@ -359,9 +359,9 @@ protected:
     // The marked span exported from the panel's export key (third of its
     // bar), whose menu offers the two exports at the pointer (`item`: 1
     // re-encoded, 2 as recorded), into `name` of the folder the save dialog
-    // opens in: the operator's own. The file's path once it is complete;
-    // empty on a failure.
-    QString exportSpan(int item, const QString& name)
+    // opens in: the operator's own, written as `saved` (the name typed unless
+    // given). The file's path once it is complete; empty on a failure.
+    QString exportSpan(int item, const QString& name, const QString& saved = {})
     {
         const QImage panel = x().picture(nav_);
         QList<QRect> keys; // the keys' captions and pictures, not the frame's lines
@@ -388,7 +388,7 @@ protected:
         // What it asks next: the compression of a re-encoded file; whether
         // a recording's events (the alarm's text) go into the file as
         // subtitles. Each taken as proposed.
-        const QString avi = site_->folder() + QStringLiteral("/operator/") + name;
+        const QString avi = site_->folder() + QStringLiteral("/operator/") + (saved.isEmpty() ? name : saved);
         const auto written = [&] { return QFileInfo::exists(avi) && !QFileInfo::exists(avi + QStringLiteral(".part")); };
         QStringList answered = known + QStringList{save};
         for (;;) {
@@ -552,6 +552,32 @@ protected:
         EXPECT_EQ(listRows(listed), rows) << shot.toStdString();
         EXPECT_TRUE(saveScreenshot(listed, shot));
     }
+    // The time line's span and scale keys from the left: the previous and
+    // the next span, six hours, day, week, month (the arrows some 6 pixels
+    // wide, the separators 2); empty when the picture shows other keys.
+    static QList<QRect> timeLineKeys(const QImage& line)
+    {
+        QList<QRect> keys;
+        for (const QRect& r : inkGroups(line, QRect(0, 4, 165, 22), 3))
+            if (r.width() >= 4)
+                keys << r;
+        return keys.size() == 6 ? keys : QList<QRect>();
+    }
+
+    // The time line `line` (its keys as timeLineKeys finds them) on six
+    // hours from midnight on, then stepped by its next key to the quarter of
+    // the day that holds the gate's alarm's start.
+    void sixHoursOfTheAlarm(const QString& line, const QList<QRect>& keys) const
+    {
+        const double start = std::fabs(
+            firstValue(site_->mrvtool({"db", "query", QStringLiteral("select inittime from recs where camid=%1").arg(camera_->camera())}))
+                .toDouble());
+        const auto key = [&](int k) { ASSERT_TRUE(x().click(line, keys[k].center().x(), keys[k].center().y())); };
+        key(2);
+        for (int quarter = static_cast<int>((start - std::floor(start)) * 4); quarter > 0; --quarter)
+            key(1);
+    }
+
     QSize screen_{1280, 800};
     std::unique_ptr<Site> site_;
     std::unique_ptr<corrimartest::AlarmCamera> camera_;
@@ -1388,6 +1414,165 @@ TEST_P(PlayerSiteOnScreens, ASmartSearchZoneLaidOverABlockFindsItsAppearancesAnd
     EXPECT_NEAR(at, runs[0].second, 1) << "the previous-hit key does not go back to the first run's end";
 }
 
+// On the smallest screen, the files the operator saves and the pictures of
+// the gate's alarm (the camera's ball, recorded now): a frame saved from the
+// playback window and a span exported from the navigator, each named
+// without an extension, are written in her home with their type's; the
+// smart search shows the ball round and its search over a zone laid on the
+// ball finds it moving; the time line shows the alarm on each of its
+// scales, the day numbers of the month over their columns.
+class PlayerSiteSmallScreen : public PlayerSite {
+protected:
+    void SetUp() override
+    {
+        screen_ = QSize(1024, 768);
+        PlayerSite::SetUp();
+    }
+};
+
+TEST_F(PlayerSiteSmallScreen, SavedFilesTakeTheirTypeTheBallStaysRoundAndTheTimeLineShowsNowOnEachScale)
+{
+    const QString home = site_->folder() + QStringLiteral("/operator");
+    QImage still;
+    const QString player = openPlayer(&still);
+    ASSERT_FALSE(player.isEmpty()) << "no playback window";
+
+    // Save frame, the second key of the bar under the play modes.
+    QList<QRect> frameKeys;
+    for (const QRect& r : inkGroups(still, QRect(0, 42, timeBox(still).left() - 8, 22), 3))
+        if (r.width() >= 8)
+            frameKeys << r;
+    ASSERT_GE(frameKeys.size(), 2) << "no print and save keys";
+    const QStringList known = x().windowsOf(pid_);
+    ASSERT_TRUE(x().click(player, frameKeys[1].center().x(), frameKeys[1].center().y()));
+    const QString save = newWindow(x(), pid_, known);
+    ASSERT_FALSE(save.isEmpty()) << "no save dialog";
+    EXPECT_EQ(text(windowProblems(x(), save)), "");
+    screenshot(x(), save, QStringLiteral("site-player-save-frame"));
+    ASSERT_TRUE(x().keys(save, {"ctrl+a"}));
+    ASSERT_TRUE(x().type(save, QStringLiteral("frame1")));
+    ASSERT_TRUE(x().keys(save, {"Return"}));
+    const QStringList frames = waitFor([&] { return QDir(home).entryList({QStringLiteral("frame1*")}, QDir::Files); },
+                                       [](const QStringList& names) { return !names.isEmpty(); });
+    ASSERT_EQ(frames.size(), 1) << text(frames) << text(site_->faults());
+    EXPECT_TRUE(frames[0] == QLatin1String("frame1.bmp") || frames[0] == QLatin1String("frame1.jpg")) << text(frames);
+    EXPECT_EQ(QFileInfo(home + QLatin1Char('/') + frames[0]).owner(), QString::fromLatin1(Site::kOperator));
+
+    const int span = markSpanInTheNavigator(player, still);
+    ASSERT_GT(span, 0);
+    const QString avi = exportSpan(2, QStringLiteral("exp1"), QStringLiteral("exp1.AVI"));
+    ASSERT_FALSE(avi.isEmpty());
+    EXPECT_EQ(decodedFrames(avi), span);
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/exp1")));
+
+    // The navigator's play-mode bar's last key hands the recording to the
+    // smart search: the ball, light on the camera's black, as round there.
+    const QImage navigator = x().picture(nav_);
+    const QList<QRect> modes = inkGroups(navigator, QRect(0, 0, navigator.width(), 40), 2);
+    ASSERT_GE(modes.size(), 3) << "no play-mode keys";
+    ASSERT_TRUE(x().click(nav_, modes.last().center().x(), modes.last().center().y()));
+    const QString search = x().waitForWindow(QStringLiteral("^Smart search$"), pid_);
+    ASSERT_FALSE(search.isEmpty()) << "no smart search window" << text(site_->faults());
+    EXPECT_EQ(text(windowProblems(x(), search)), "");
+    // The picture: the black between the information strip (29 rows,
+    // black too, under the play modes' 42) and the playback keys (32 rows
+    // over the result bar's 129 and the status bar's 23).
+    const auto black = [](const QColor& c) { return qGray(c.rgb()) < 40; };
+    const auto light = [](const QColor& c) { return qGray(c.rgb()) > 160; };
+    const auto pictureIn = [&](const QImage& p) {
+        return areaWhere(p, black) & QRect(0, 42 + 29, p.width(), p.height() - 42 - 29 - 32 - 129 - 23);
+    };
+    const QImage first = pictureWhen(x(), search, [&](const QImage& p) {
+        const QRect pic = pictureIn(p);
+        return pic.width() > p.width() / 3 && pixelsWhere(p, pic, light).width() > 10;
+    });
+    EXPECT_TRUE(saveScreenshot(first, QStringLiteral("site-player-round-ball")));
+    const QRect pic = pictureIn(first);
+    ASSERT_GT(pic.width(), first.width() / 3) << "the smart search window shows no picture";
+    const QRect ball = pixelsWhere(first, pic, light);
+    ASSERT_GT(ball.width(), 10) << "no ball";
+    EXPECT_LE(std::abs(ball.width() - ball.height()), std::max(3, ball.width() / 10))
+        << "the ball is " << ball.width() << " x " << ball.height();
+
+    // A zone from the zone key, dragged by its middle onto the ball; the
+    // search key: the ball's moves give results on the bar, which turn red
+    // (hits) once the threshold's handle is dragged down to the bar's foot.
+    int keysLeft = 0;
+    const QList<QRect> tools = smartSearchTools(first, pic, &keysLeft);
+    ASSERT_GE(tools.size(), 2) << "no zone and search keys";
+    const auto tinted = [](const QColor& c) { return c.blue() > c.red() + 12 && c.blue() > 60; };
+    ASSERT_TRUE(x().click(search, tools[0].center().x(), tools[0].center().y()));
+    QImage shown = pictureWhen(x(), search, [&](const QImage& p) { return !pixelsWhere(p, pic, tinted).isNull(); });
+    const QRect added = pixelsWhere(shown, pic, tinted);
+    ASSERT_FALSE(added.isNull()) << "no zone after a click on the zone key";
+    drag(x(), search, added.center(), ball.center());
+    shown = pictureWhen(x(), search, [&](const QImage& p) { return pixelsWhere(p, pic, tinted).center() != added.center(); });
+    const int barTop = first.height() - 23 - 129;
+    const QRect graph(17, barTop + 17, first.width() - 34, 110);
+    const auto red = [](const QColor& c) { return (c.rgb() | 0xFF000000) == 0xFFFF0000; };
+    // Done once the bar shows again, its threshold line (orange) over the
+    // results (black columns); the window shows black while it searches.
+    const auto ink = [](const QColor& c) { return qGray(c.rgb()) < 40; };
+    const auto orange = [](const QColor& c) { return (c.rgb() | 0xFF000000) == 0xFFFF8000; };
+    ASSERT_TRUE(x().click(search, tools[1].center().x(), tools[1].center().y()));
+    const QImage results = pictureWhen(x(), search, [&](const QImage& p) {
+        return !pixelsWhere(p, graph, orange).isNull() && pixelsWhere(p, graph, ink).width() > 20;
+    });
+    EXPECT_TRUE(saveScreenshot(results, QStringLiteral("site-player-round-ball-results")));
+    const QRect threshold = pixelsWhere(results, graph, orange);
+    ASSERT_FALSE(threshold.isNull()) << "no threshold line";
+    drag(x(), search, QPoint(8, threshold.center().y()), QPoint(8, barTop + 129 - 10));
+    const QImage found = pictureWhen(x(), search, [&](const QImage& p) { return !pixelsWhere(p, graph, red).isNull(); });
+    EXPECT_TRUE(saveScreenshot(found, QStringLiteral("site-player-round-ball-hits")));
+    EXPECT_FALSE(pixelsWhere(found, graph, red).isNull()) << "the search finds no hit";
+
+    // The time line on each scale: the alarm's red bar on the day it opens
+    // on, on the quarter of the day that holds it (six hours from midnight
+    // on, then the next key), the day again, the week and the month.
+    ASSERT_TRUE(x().activate(main_));
+    const QString line = openFromToolbar(5, QStringLiteral("^Time line$"));
+    ASSERT_FALSE(line.isEmpty());
+    QImage bars;
+    const auto alarmShown = [&](const QString& name) {
+        const QImage before = bars;
+        bars = pictureWhen(x(), line, [&](const QImage& p) { return p != before && !typeBar(p, 0xFFFF0000).isNull(); });
+        EXPECT_TRUE(saveScreenshot(bars, name));
+        EXPECT_FALSE(typeBar(bars, 0xFFFF0000).isNull()) << "no bar of the gate's alarm: " << name.toStdString();
+    };
+    alarmShown(QStringLiteral("site-player-timeline-day"));
+    const QList<QRect> lineKeys = timeLineKeys(bars);
+    ASSERT_EQ(lineKeys.size(), 6) << "the time line's span and scale keys";
+    const auto lineKey = [&](int k) { ASSERT_TRUE(x().click(line, lineKeys[k].center().x(), lineKeys[k].center().y())); };
+    sixHoursOfTheAlarm(line, lineKeys);
+    alarmShown(QStringLiteral("site-player-timeline-6hours"));
+    lineKey(3);
+    alarmShown(QStringLiteral("site-player-timeline-day-again"));
+    lineKey(4);
+    alarmShown(QStringLiteral("site-player-timeline-week"));
+    lineKey(5);
+    alarmShown(QStringLiteral("site-player-timeline-month"));
+
+    // The month's day numbers, each in the middle of its column of the
+    // graph (grid lines below the rows), the last beside the scroll bar.
+    int rowLine = 0; // the first camera row's line, 9 rows below the graph's top
+    while (rowLine < bars.height() && (bars.pixel(225, rowLine) | 0xFF000000) != 0xFFC0C0C0)
+        ++rowLine;
+    ASSERT_LT(rowLine, bars.height()) << "no camera row";
+    QList<int> columns;
+    for (int xx = 225; xx < bars.width(); ++xx)
+        if ((bars.pixel(xx, bars.height() - 4) | 0xFF000000) == 0xFFF0F0F0)
+            columns << xx;
+    ASSERT_GE(columns.size(), 28) << "no grid of the month's days";
+    const double step = double(columns.last() - columns.first()) / (columns.size() - 1);
+    columns << int(std::lround(columns.last() + step));
+    QList<QRect> days;
+    for (const QRect& r : inkGroups(bars, QRect(225, rowLine - 9 - 20, columns.last() - 225, 16), 6))
+        days << r;
+    ASSERT_EQ(days.size(), columns.size() - 1) << "day numbers over the month's columns";
+    for (int k = 0; k < days.size(); ++k)
+        EXPECT_NEAR(days[k].center().x(), (columns[k] + columns[k + 1]) / 2.0, 3) << "day " << k + 1;
+}
+
 // The publishing service of the site, installed and started as the
 // administrator sets one up for remote players, serving the recording
 // folder on the site's publishing port with the channel password `password`.
@@ -1590,20 +1775,10 @@ TEST_P(PlayerSiteSecondOperator, ACameraKeptFromTheOperatorIsInNoListTimeLineOrS
         EXPECT_EQ(names.size(), 1) << "rows of the time line: " << name;
     };
     onlyGatesRow("site-player-rights-timeline");
-    QList<QRect> lineKeys; // the arrows some 6 pixels wide, the separators 2
-    for (const QRect& r : inkGroups(bars, QRect(0, 4, 165, 22), 3))
-        if (r.width() >= 4)
-            lineKeys << r;
+    const QList<QRect> lineKeys = timeLineKeys(bars);
     ASSERT_EQ(lineKeys.size(), 6) << "the time line's span and scale keys";
     const auto lineKey = [&](int k) { ASSERT_TRUE(x().click(line, lineKeys[k].center().x(), lineKeys[k].center().y())); };
-    // Six hours from midnight on; the next key steps to the quarter of the
-    // day that holds the gate's alarm's start.
-    const double start = std::fabs(
-        firstValue(site_->mrvtool({"db", "query", QStringLiteral("select inittime from recs where camid=%1").arg(camera_->camera())}))
-            .toDouble());
-    lineKey(2);
-    for (int quarter = static_cast<int>((start - std::floor(start)) * 4); quarter > 0; --quarter)
-        lineKey(1);
+    sixHoursOfTheAlarm(line, lineKeys);
     onlyGatesRow("site-player-rights-timeline-6hours");
     lineKey(4);
     onlyGatesRow("site-player-rights-timeline-week");
