@@ -318,11 +318,11 @@ TEST_F(SupervisionSite, AProfileMadeOnANewSiteRunsAMonitorOnItsSchedule)
     EXPECT_EQ(joined(windowProblems(x(), settings)), "");
     ASSERT_TRUE(x().click(settings, 284, 23));
     // The cameras' connection: its profile chooser offers the new profile.
-    ASSERT_TRUE(x().click(settings, 300, 237));
+    ASSERT_TRUE(x().click(settings, 300, 310));
     QThread::msleep(500);
     ASSERT_EQ(x().tool("xdotool", {"key", "--delay", "150", "Return"}).exitCode, 0);
     saveScreenshot(x().picture(settings), QStringLiteral("site-ombrisk-monitors"));
-    ASSERT_TRUE(x().click(settings, 342, 436)); // OK
+    ASSERT_TRUE(x().click(settings, 342, 510)); // OK
     ASSERT_TRUE(x().waitForNoWindow(QStringLiteral("^Supervision settings$"), pid));
     EXPECT_EQ(QString::fromUtf8(site->mrvtool({"db", "query", "select val from prms where nm='SUPCAMIP'"}).out),
               QStringLiteral("val\n1#8\n"));
