@@ -8,6 +8,7 @@
 // their ratio, and the p50/p99 reply time of command 10 meanwhile. No ratio
 // is printed when ffmpeg did fewer frames than the clip has or had the CPU
 // for less than half of its wall time.
+#include "LoopbackPort.h"
 #include "BenchKit.h"
 
 #include "channel/RemoteChannel.h"
@@ -60,18 +61,10 @@ bool run(const QString& program, const QStringList& args)
     return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+// Below the kernel's ephemeral range: a port bind(0) gave and released may
+// become the local port of another run's connection (the two runs of the
+// label bench start at once) before the service binds it.
+int freePort() { return mrv::brennix::test::freeLoopbackPort(); }
 
 bool listening(int port)
 {
@@ -269,6 +262,9 @@ int main(int argc, char** argv)
                     s.c_str(), r.p50, s.c_str(), r.p99);
     }
     service.terminate();
-    service.waitForFinished(15000);
+    if (!service.waitForFinished(15000)) {
+        service.kill();
+        service.waitForFinished(15000);
+    }
     return 0;
 }
