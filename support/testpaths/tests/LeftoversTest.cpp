@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -118,22 +119,31 @@ TEST(Leftovers, ADaemonEndsWithTheTestProgramThatStartedIt)
 
 TEST(Leftovers, WhatAKilledTestProgramLeftIsEndedByTheNextAndNamed)
 {
-    const Child child = startChild(true);
-    ASSERT_GT(child.pid, 0);
-    const long daemon = readPid(child.daemonFile);
-    ASSERT_GT(daemon, 0);
-    // A live program's processes are left alone.
-    EXPECT_TRUE(mrv::test::endMarkedProcesses(false, true).empty());
-    EXPECT_TRUE(running(daemon));
-    // Killed as at a time-out: nothing of it runs at its end.
-    ::kill(child.pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
-    ASSERT_TRUE(running(daemon));
-    const auto ended = mrv::test::endMarkedProcesses(false, true);
-    EXPECT_TRUE(std::any_of(ended.begin(), ended.end(), [&](const std::string& line) {
-        return line.rfind(std::to_string(daemon) + " sleep 600", 0) == 0;
-    })) << ::testing::PrintToString(ended);
-    EXPECT_TRUE(waitUntil([&] { return !running(daemon); }));
-    ::kill(static_cast<pid_t>(daemon), SIGKILL);
+    // Every test program that starts in a parallel run ends orphans too, so
+    // another may end the daemon between the kill and this program's own
+    // sweep: then it must be gone, and the case is tried again until this
+    // program's sweep is the one that names it.
+    bool named = false;
+    for (int attempt = 0; attempt < 5 && !named; ++attempt) {
+        const Child child = startChild(true);
+        ASSERT_GT(child.pid, 0);
+        const long daemon = readPid(child.daemonFile);
+        ASSERT_GT(daemon, 0);
+        const auto names = [&](const std::vector<std::string>& lines) {
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.rfind(std::to_string(daemon) + " sleep 600", 0) == 0;
+            });
+        };
+        // A live program's processes are left alone.
+        EXPECT_FALSE(names(mrv::test::endMarkedProcesses(false, true)));
+        EXPECT_TRUE(running(daemon));
+        // Killed as at a time-out: nothing of it runs at its end.
+        ::kill(child.pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+        named = names(mrv::test::endMarkedProcesses(false, true));
+        EXPECT_TRUE(waitUntil([&] { return !running(daemon); })) << "the daemon " << daemon << " still runs";
+        ::kill(static_cast<pid_t>(daemon), SIGKILL);
+    }
+    EXPECT_TRUE(named) << "no sweep of this program named the daemon it ended";
 }
