@@ -6,6 +6,7 @@ on free ports over an installation folder of its own.
 
     python3 bench/attacks/attacks.py BIN_DIR [--addresses 1,8,64] [--probes 5] [--scale 1.0]
                                      [--attacks NAME,NAME...] [--settle S] [--hold S]
+                                     [--own-networks]
 
 The attacks (the service, then what the attackers hold):
 
@@ -25,6 +26,10 @@ The attacks (the service, then what the attackers hold):
                   client asks the version (command 10)
   sql-login       the same channel: 2048 connections that each asked the
                   version with the channel password and stay
+  sql-guess       the same channel: wrong channel passwords, four a second,
+                  each on a connection of its own from the ADDRS addresses in
+                  turn (left open until answered, 10 s at most); the client
+                  logs in with the right password and asks the version
   sessions        the same service's image processing sessions (command 34):
                   256 sessions (16 a connection), the client asks for one
   sup-keepalive   supervision service (tebbrin), its channel: 128
@@ -78,7 +83,8 @@ alarm ports: a /24 of IPv4 by default) are given prefixes of 32 and 128
 (settings NETPREFIX4, NETPREFIX6) in the rows of 1, 8 and 64 addresses,
 where each loopback address stands for a network of its own; the rows of
 ever new addresses keep the default, as addresses that follow one another
-come from a few networks.
+come from a few networks, unless --own-networks gives them 32 and 128 too
+(each ever new address then a network never seen before).
 
 conns: the attackers' connections open when the first client came; opened:
 all they opened over the run (those the service closed opened again).
@@ -683,6 +689,52 @@ class Rotating:
             s.close()
 
 
+class Guessing:
+    """Wrong channel passwords, `per_second` of them, each sent as the
+    version request of a new connection from the next of `addresses`; a
+    connection is closed once answered or after `keep` seconds."""
+
+    def __init__(self, port, addresses, per_second, keep=10.0):
+        self.port, self.addresses, self.per_second, self.keep = port, addresses, per_second, keep
+        self.socks = []  # (socket, opened at)
+        self.opened = 0
+        self.running = True
+        self.thread = threading.Thread(target=self.guess, daemon=True)
+        self.thread.start()
+
+    def guess(self):
+        due = time.monotonic()
+        while self.running:
+            now = time.monotonic()
+            kept = []
+            for s, at in self.socks:
+                if has_data(s) or now - at >= self.keep:
+                    s.close()
+                else:
+                    kept.append((s, at))
+            self.socks = kept
+            if now >= due:
+                s = dial(self.port, attacker(self.opened % self.addresses), timeout=2)
+                self.opened += 1
+                if s is not None:
+                    try:
+                        s.sendall(sql_request(10, b"MAJOR", password=b"Guess%d" % self.opened))
+                        self.socks.append((s, now))
+                    except OSError:
+                        s.close()
+                due += 1.0 / self.per_second
+            time.sleep(min(0.05, max(0.0, due - time.monotonic())))
+
+    def open_count(self):
+        return len(self.socks)
+
+    def close(self):
+        self.running = False
+        self.thread.join()
+        for s, _ in self.socks:
+            s.close()
+
+
 class SteadyFlood:
     """Silent connections opened one address after another, 16 every few
     milliseconds, the oldest closed beyond `most` open, as the tests' steady
@@ -758,6 +810,10 @@ def attack_sql_login(svc, addresses, scale):
     return Held(svc.port, addresses, each(int(2048 * scale), addresses), lambda s, a, i: svc.ask(s, 10, b"MAJOR"))
 
 
+def attack_sql_guess(svc, addresses, scale):
+    return Guessing(svc.port, addresses, 4 * scale)
+
+
 def attack_sessions(svc, addresses, scale):
     # One address alone tries for every session; sixteen a connection.
     total = max(1, int(256 * scale))
@@ -824,6 +880,7 @@ ATTACKS = {
     "sql-batch": (Publishing, attack_sql_batch, "probe_write"),
     "sql-silent": (Publishing, attack_sql_silent, "probe_version"),
     "sql-login": (Publishing, attack_sql_login, "probe_version"),
+    "sql-guess": (Publishing, attack_sql_guess, "probe_version"),
     "sessions": (Publishing, attack_sessions, "probe_session"),
     "sup-keepalive": (Supervision, attack_sup(b"5"), "probe"),
     "sup-login": (Supervision, attack_sup(SUBSCRIBE), "probe"),
@@ -839,10 +896,10 @@ ATTACKS = {
 EVER_NEW = {"alarm-rotate", "sup-rotate", "relay-rotate"}
 
 
-def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold):
+def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold, own_networks):
     kind, attack, probe_name = ATTACKS[name]
     svc = kind(bin_dir, env)
-    svc.own_networks = name not in EVER_NEW
+    svc.own_networks = own_networks or name not in EVER_NEW
     failed = True
     try:
         svc.start()
@@ -891,6 +948,8 @@ def main():
     ap.add_argument("--settle", type=float, default=1.0, help="seconds between the attack's setting up and the first client")
     ap.add_argument("--hold", type=float, default=20.0,
                     help="seconds the attack goes on while the clients come, one every S / --probes")
+    ap.add_argument("--own-networks", action="store_true",
+                    help="the rows of ever new addresses count each address as a network of its own too")
     args = ap.parse_args()
     names = [n for n in args.attacks.split(",") if n]
     for n in names:
@@ -911,7 +970,8 @@ def main():
     try:
         for n in names:
             for addresses in (int(a) for a in args.addresses.split(",")):
-                run_one(n, args.bin_dir, env, addresses, args.probes, args.scale, args.settle, args.hold)
+                run_one(n, args.bin_dir, env, addresses, args.probes, args.scale, args.settle, args.hold,
+                        args.own_networks)
     except RuntimeError as e:
         sys.exit(f"attacks.py: {e}")
 

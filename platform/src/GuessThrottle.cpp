@@ -1,5 +1,7 @@
 #include "mrv/platform/GuessThrottle.h"
 
+#include "mrv/platform/ConnectionAdmission.h"
+
 #include <algorithm>
 
 namespace mrv::platform {
@@ -27,14 +29,25 @@ GuessThrottle::Source* GuessThrottle::find(const std::string& source, Clock::tim
     return &it->second;
 }
 
-std::optional<GuessThrottle::Clock::time_point> GuessThrottle::checkAt(const std::string& source,
-                                                                       Clock::time_point now)
+std::string GuessThrottle::networkOf(const std::string& source) const
 {
-    const Source* s = find(source, now);
-    if (s && now < s->waitUntil)
-        return s->waitUntil;
-    if (s && s->passed)
-        return now;
+    return ConnectionAdmission::networkOf(source, {.ipv4Prefix = limits_.ipv4Prefix, .ipv6Prefix = limits_.ipv6Prefix});
+}
+
+bool GuessThrottle::unmarked(const Source* s, const std::string& source, Clock::time_point now)
+{
+    if (s && s->failures > 0)
+        return false;
+    if (networks_.size() >= kNetworksKept)
+        forgetQuiet(now);
+    if (networks_.size() >= kNetworksKept)
+        return false; // too many to tell a new one from a forgotten one
+    const auto it = networks_.find(networkOf(source));
+    return it == networks_.end() || now - it->second >= limits_.forgetAfter;
+}
+
+bool GuessThrottle::spend(Clock::time_point now)
+{
     if (!refilled_)
         refilled_ = now;
     if (now > *refilled_) {
@@ -42,10 +55,22 @@ std::optional<GuessThrottle::Clock::time_point> GuessThrottle::checkAt(const std
         tokens_ = std::min<double>(limits_.globalBurst, tokens_ + seconds * limits_.globalPerSecond);
         refilled_ = now;
     }
-    if (tokens_ >= 1) {
-        tokens_ -= 1;
+    if (tokens_ < 1)
+        return false;
+    tokens_ -= 1;
+    return true;
+}
+
+std::optional<GuessThrottle::Clock::time_point> GuessThrottle::checkAt(const std::string& source,
+                                                                       Clock::time_point now)
+{
+    const Source* s = find(source, now);
+    if (s && now < s->waitUntil)
+        return s->waitUntil;
+    if ((s && s->passed) || unmarked(s, source, now))
         return now;
-    }
+    if (spend(now))
+        return now;
     if (limits_.globalPerSecond <= 0)
         return std::nullopt;
     const auto wait = std::chrono::duration_cast<Clock::duration>(
@@ -58,8 +83,14 @@ std::optional<GuessThrottle::Clock::time_point> GuessThrottle::checkAt(const std
 void GuessThrottle::failed(const std::string& source, Clock::time_point now)
 {
     Source* s = find(source, now);
+    // A guess looked at without drawing on the budget is charged to it now.
+    if (unmarked(s, source, now))
+        spend(now);
+    if (networks_.size() < kNetworksKept)
+        networks_[networkOf(source)] = now;
     if (!s) {
-        // Checked guesses are few (the budget), so this stays small.
+        // Checked guesses are few (the budget, and one of each network
+        // remembered), so this stays small.
         if (sources_.size() >= 1024)
             forgetQuiet(now);
         s = &sources_[source];
@@ -83,6 +114,8 @@ void GuessThrottle::forgetQuiet(Clock::time_point now)
 {
     for (auto it = sources_.begin(); it != sources_.end();)
         it = now - it->second.last >= limits_.forgetAfter ? sources_.erase(it) : std::next(it);
+    for (auto it = networks_.begin(); it != networks_.end();)
+        it = now - it->second >= limits_.forgetAfter ? networks_.erase(it) : std::next(it);
 }
 
 } // namespace mrv::platform

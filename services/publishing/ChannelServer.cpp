@@ -23,7 +23,9 @@ mrv::platform::GuessThrottle::Limits guessLimits(const ChannelServer::Limits& li
             .maxDelay = std::chrono::milliseconds(limits.maxDelayMs),
             .forgetAfter = std::chrono::milliseconds(limits.forgetAfterMs),
             .globalBurst = limits.globalGuesses,
-            .globalPerSecond = limits.globalGuessesPerSecond};
+            .globalPerSecond = limits.globalGuessesPerSecond,
+            .ipv4Prefix = limits.ipv4Prefix,
+            .ipv6Prefix = limits.ipv6Prefix};
 }
 
 } // namespace
@@ -248,6 +250,14 @@ void ChannelServer::process(std::uint64_t id)
     }
     if (budget <= 0 && socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, [this, id] { process(id); });
+}
+
+void ChannelServer::setGuessNetworks(int ipv4Prefix, int ipv6Prefix)
+{
+    limits_.ipv4Prefix = ipv4Prefix;
+    limits_.ipv6Prefix = ipv6Prefix;
+    passwords_.setLimits(guessLimits(limits_));
+    logins_.setLimits(guessLimits(limits_));
 }
 
 void ChannelServer::settle(std::uint64_t id)

@@ -21,7 +21,8 @@
 // source, however many connections it opens. A right password, or a long
 // quiet time, forgets the failures. The guesses of the addresses that have
 // not passed share a budget as well, so that many addresses guessing once
-// each are slowed down too (GuessThrottle). Refused logins of a login
+// each are slowed down too, while an address of a network that has not
+// guessed wrong lately is looked at at once (GuessThrottle). Refused logins of a login
 // command (the directory login) slow that command of their source down the
 // same way, until a login of the source is accepted.
 //
@@ -87,6 +88,8 @@ public:
         int forgetAfterMs = 600000;    // quiet time after which failures are forgotten
         int globalGuesses = 20;        // wrong-password budget of all addresses that have not passed: a burst
         double globalGuessesPerSecond = 2; // and then a second
+        int ipv4Prefix = 24;           // the bits of an address that name its network, for the budget
+        int ipv6Prefix = 64;
         SqlWorkers::Limits sql;        // the workers of the clients' statements
     };
     static constexpr std::int32_t kMaxPayload = 204800;
@@ -102,6 +105,8 @@ public:
     // Listens on `address` (every IPv4 address by default; port 0: a free one).
     bool listen(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4));
     quint16 port() const;
+    // The networks that wrong passwords mark (settings NETPREFIX4, NETPREFIX6).
+    void setGuessNetworks(int ipv4Prefix, int ipv6Prefix);
     int connectionCount() const { return static_cast<int>(connections_.size()); }
     // Closes every connection and the listener.
     void closeAll();

@@ -11,6 +11,7 @@
 #include "recording/TimeHelpers.h"
 
 #include "Falloway/CCamQuery.h"
+#include "mrv/platform/ConnectionAdmission.h"
 #include "mrv/platform/ServiceControl.h"
 #include "mrv/platform/ServiceHost.h"
 #include "mrvlang/mdl_ml.h"
@@ -89,6 +90,12 @@ bool startListening(ServiceContext& context, ChannelServer& server, std::int32_t
                                          .arg(context.bindAddress()));
         return false;
     }
+    using mrv::platform::ConnectionAdmission;
+    server.setGuessNetworks(
+        ConnectionAdmission::prefixSetting(context.GetPrmDef(QStringLiteral("NETPREFIX4"), QString()).toStdString(), 32,
+                                           ChannelServer::Limits{}.ipv4Prefix),
+        ConnectionAdmission::prefixSetting(context.GetPrmDef(QStringLiteral("NETPREFIX6"), QString()).toStdString(), 128,
+                                           ChannelServer::Limits{}.ipv6Prefix));
     if (port < 1 || port > 65535 || !server.listen(static_cast<quint16>(port), address)) {
         context.log().LogError(1049, QStringLiteral("StartListening: cannot listen on port %1").arg(port));
         return false;

@@ -144,14 +144,16 @@ TEST_F(SourceDelay, WrongPasswordsSlowDownTheirSourceOnly)
 }
 
 // Wrong passwords from ever new addresses (127.x.y.z, one guess each) used
-// to pass the delay of each address unslowed. All addresses that have not
-// passed share a budget: once it is spent, a new address's request is not
-// looked at, be its password right, while a client that passed before goes
-// on at once.
+// to pass the delay of each address unslowed. The addresses of a network
+// that guessed wrong share a budget: once it is spent, a new address of it
+// is not looked at, be its password right, while a client that passed
+// before goes on at once. Four guesses a second used to spend that budget
+// for every address that had not passed: now a client of a network that
+// guessed nothing is answered at once.
 TEST_F(SourceDelay, GuessesOfManyAddressesShareABudget)
 {
     ChannelServer::Limits limits;
-    limits.globalGuesses = 3; // the first client's, then two guesses
+    limits.globalGuesses = 2; // two guesses
     limits.globalGuessesPerSecond = 0.01; // far beyond the longest wait
     ChannelServer server(context, limits);
     ASSERT_TRUE(server.listen(0));
@@ -161,6 +163,7 @@ TEST_F(SourceDelay, GuessesOfManyAddressesShareABudget)
     EXPECT_EQ(served("127.1.0.2", port, wrong, 10), refused);
     EXPECT_EQ(served("127.1.0.3", port, right, 10), refused);
     EXPECT_EQ(served("127.0.0.1", port, right, 12), answered);
+    EXPECT_EQ(served("127.2.0.1", port, right, 12), answered);
 }
 
 class Bounds : public InProcess {};

@@ -85,6 +85,10 @@ void SupServer::setLimits(const Limits& limits)
     reportBursts(mrv::platform::LogBurst::Clock::now() + std::chrono::milliseconds(limits_.burstQuietMs));
     limits_ = limits;
     admission_.setLimits(admissionLimits(limits_));
+    auto guesses = guesses_.limits();
+    guesses.ipv4Prefix = limits_.ipv4Prefix;
+    guesses.ipv6Prefix = limits_.ipv6Prefix;
+    guesses_.setLimits(guesses);
     drops_ = mrv::platform::LogBurst(std::chrono::milliseconds(limits_.burstQuietMs));
     check_.setInterval(limits_.checkIntervalMs);
 }

@@ -39,7 +39,8 @@
 // a peer of the suite's own user on this machine (the owner of its socket)
 // or with the channel password (setting PUB) as its third field; wrong
 // passwords slow down the next guesses of their address, and of all
-// addresses together (GuessThrottle): a guess that comes too soon is
+// addresses together (GuessThrottle), but not those of an address whose
+// network guessed nothing wrong lately: a guess that comes too soon is
 // refused without being looked at. Notices and states stay readable to
 // every allowed peer. The requests of one
 // connection write a bounded number of log lines, and connections dropped
