@@ -382,6 +382,7 @@ TEST(ViewerRecording, EventTextsReachTheTableAndTheRecording)
     v->show();
     ASSERT_TRUE(spinUntil([&] { return v->imagesShown() > 2; }, 60000));
     ASSERT_TRUE(v->runCommand("rec"));
+    const int shownAtRec = v->imagesShown();
 
     const QString text = QStringLiteral("O'Brien; --");
     v->Form_KeyDown(Qt::Key_T, Qt::NoModifier);
@@ -425,6 +426,9 @@ TEST(ViewerRecording, EventTextsReachTheTableAndTheRecording)
         socat->closeWriteChannel();
         socat->waitForFinished(30000);
     }
+    // A recording is read from its frames: on a loaded machine the texts
+    // above can all come before the first frame was written.
+    ASSERT_TRUE(spinUntil([&] { return v->imagesShown() > shownAtRec + 2; }, 60000));
     ASSERT_TRUE(v->runCommand("stop"));
 
     mrv::brennix::CRecording rec;
