@@ -494,6 +494,7 @@ std::int16_t frmcammng::FillCamList(QTreeWidgetItem* entry, bool checkOnly)
                     cam->setModel(rcd.Values(4).toString());
                     cam->LoadCfgFromDb();
                     QString name = cam->GetResName(res, standard);
+                    // Text number from data: a resolution the camera model database names "#N" is text N.
                     if (name.startsWith(QLatin1Char('#')))
                         name = text(name.mid(1).toInt());
                     resText = name + QStringLiteral(" (") + cam->GetRes(res, standard) + QLatin1Char(')');

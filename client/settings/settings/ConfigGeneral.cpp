@@ -186,6 +186,7 @@ void GeneralPage::LoadGeneral()
         const int value = row.value(0).toString().trimmed().toInt(&number);
         if (!number)
             continue;
+        // Text numbers: 270, 271, 352, 389, 463 (the languages a row of table lng names)
         CmbLng->addItem(GetText(value), value);
         if (row.value(1).toString().trimmed() == QLatin1String("1")) {
             languageAtLoad_ = value;

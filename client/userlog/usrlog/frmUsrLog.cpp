@@ -232,6 +232,7 @@ void frmUsrLog::LoadLog()
                 continue;
             // A program of no category: its message from the program's own texts.
             const QString user = fields.value(1);
+            // Text number from data: the event number the program that wrote the entry gave it.
             event = user + (user.isEmpty() ? QString() : QStringLiteral(" - ")) + source + QStringLiteral(" - ") +
                     GetmlStringLog(entry.eventId(), known ? category : std::int16_t(0));
             for (qsizetype k = 2; k < fields.size(); ++k)
@@ -244,6 +245,7 @@ void frmUsrLog::LoadLog()
             if (legacy > 0)
                 category = static_cast<std::int16_t>(legacy);
             const std::int32_t id = entry.storedId;
+            // Text number from data: the event number of an entry of the old format, 2000 to 2999 read as 3000 to 3999.
             const QString message = GetText(id >= 2000 && id <= 2999 ? id + 1000 : id);
             const int p = placeholderCount(message);
             const qsizetype f = entry.text.isEmpty() ? 0 : fields.size();

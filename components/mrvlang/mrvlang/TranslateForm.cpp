@@ -101,6 +101,7 @@ QString TranslateCaption(const QString& caption, bool label)
     const std::int32_t number = digits.toInt(&ok);
     if (!ok)
         return caption;
+    // Text number from data: a numeric caption of the window, read where the windows set them.
     QString text = GetTextOrEnglish(number);
     if (colon)
         text += QLatin1Char(':');

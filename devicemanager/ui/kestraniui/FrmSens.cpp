@@ -152,6 +152,7 @@ void FrmSens::Load()
     menu_->AddItem(QStringLiteral("-"), QString(), 0, 0, -1, false, true, QString());
     menu_->AddItem(QString::number(218), QString(), 0, 0, 2, false, true, QStringLiteral("Delete"));
     // The menu's captions are shown as their texts.
+    // Text numbers: 259, 261, 218 (the captions the items were given above)
     for (const char* key : {"Copy", "Paste", "Delete"})
         menu_->SetItemCaption(QLatin1String(key), Text(menu_->item(QLatin1String(key))->caption.toInt()));
     menu_->StoreMenu(QStringLiteral("ACTIONS"));

@@ -371,6 +371,7 @@ void frmmain::commandLoad()
     delete msg_;
     const QString title = mdl_main::Device().Nm;
     const bool information = out.message == 182 || out.message == 188 || out.message == 190;
+    // Text numbers: 181, 182, 184, 185, 187, 188, 189, 190 (the ends of a load, LoadOutcome)
     QString text = Text(out.message);
     if (!out.detail.isEmpty())
         text += QStringLiteral("\n") + out.detail;

@@ -512,6 +512,7 @@ void frmCfg::FillProfileCombos(int chooser, int profileIndex)
     if (rcd.OpenRcd(Sql("select id,nm,prof from supprof order by id"), mdl_main::Db()) >= 0) {
         for (; !rcd.RECEOF(); rcd.MoveNext()) {
             QString name = rcd.Values(1).toString();
+            // Text number from data: a profile of table supprof named "#N" is text N.
             if (name.startsWith(QLatin1Char('#')))
                 name = GetText(name.mid(1).toInt());
             for (QComboBox* c : cmbPeriod)

@@ -138,6 +138,7 @@ void frmProfile::fill()
     if (rcd.OpenRcd(Sql("select id,nm,prof from supprof order by id asc"), mdl_main::Db()) >= 0) {
         for (; !rcd.RECEOF(); rcd.MoveNext()) {
             QString name = rcd.Values(1).toString();
+            // Text number from data: a profile of table supprof named "#N" is text N.
             if (name.startsWith(QLatin1Char('#')))
                 name = GetText(name.mid(1).toInt());
             auto* row = new QTreeWidgetItem(lvwProfiles, {name, rcd.Values(2).toString()});

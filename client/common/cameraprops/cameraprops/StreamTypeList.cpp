@@ -100,6 +100,7 @@ QStringList ResolutionEntries(mrv::quillon::C_Cam& cam, std::uint8_t standard)
     for (int i = 0; i < count; ++i) {
         const auto index = static_cast<std::uint8_t>(i);
         QString name = cam.GetResName(index, standard);
+        // Text number from data: a resolution the camera model database names "#N" is text N.
         if (name.startsWith(QLatin1Char('#')))
             name = mrv::lang::mdl_ml::GetText(name.mid(1).toInt());
         entries << name + QStringLiteral(" (") + cam.GetRes(index, standard) + QLatin1Char(')');

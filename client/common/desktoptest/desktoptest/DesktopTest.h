@@ -76,6 +76,7 @@ inline ::testing::AssertionResult userLogEntryShows(const QString& line)
     const std::int32_t id = line.left(space).toInt(&ok);
     if (!ok)
         return ::testing::AssertionFailure() << "no event number in " << line.toStdString();
+    // Text number from data: the event number of the log line the test reads.
     const QString message = mrv::lang::mdl_ml::GetTextOrEnglish(id);
     const QString entry = space < 0 ? QString() : line.mid(space + 1);
     const qsizetype parts = entry.isEmpty() ? 0 : entry.count(QLatin1Char('\t')) + 1;

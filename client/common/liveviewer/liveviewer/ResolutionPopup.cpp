@@ -36,6 +36,7 @@ QString ResolutionPopup::ShownName(const QString& name, std::int32_t textOffset)
 {
     if (!name.startsWith(QLatin1Char('#')))
         return name;
+    // Text number from data: a resolution the camera model database names "#N" is text N plus the offset.
     return mrv::lang::mdl_ml::GetTextOrEnglish(name.mid(1).trimmed().toInt() + textOffset);
 }
 

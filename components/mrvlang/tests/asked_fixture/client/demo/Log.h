@@ -1,0 +1,25 @@
+// A log that takes its texts from a lookup it is given and a class whose
+// member hands its number on.
+#pragma once
+#include <functional>
+
+class Log {
+public:
+    void setTextSource(std::function<QString(int)> source) { texts_ = std::move(source); }
+    void write(std::int32_t id, const QString& args);
+
+private:
+    std::function<QString(int)> texts_;
+};
+
+struct Env {
+    std::function<void(std::int32_t id, const QString& args)> writeLog;
+};
+
+class Frame {
+public:
+    qint32 report(int number, quint8 severity, const QString& code = {});
+    void warn(std::int32_t text, std::int32_t title = 131);
+};
+
+QString Describe(int kind, const std::function<std::string(int)>& T);
