@@ -169,6 +169,80 @@ ConnectionAdmission::victim(const std::string& source, Clock::time_point now, co
     return chosen;
 }
 
+std::map<ConnectionAdmission::Id, ConnectionAdmission::Entry>::const_iterator
+ConnectionAdmission::giver(const std::string& source, int ownHeld, Clock::time_point now, const std::vector<Id>& gone,
+                           const std::vector<Id>& skip, const std::vector<Id>& behind) const
+{
+    // The authenticated connections an address other than the
+    // newcomer's holds once `gone` is closed; counted from the addresses'
+    // tallies, as a flood of a thousand addresses asks this at every
+    // newcomer.
+    const auto authenticatedOf = [&](const std::string& name) {
+        const auto s = sources_.find(name);
+        int held = s == sources_.end() ? 0 : s->second.authenticated;
+        for (const Id g : gone)
+            if (const auto e = entries_.find(g); e->second.authenticated && e->second.source == name)
+                --held;
+        return held;
+    };
+    // A connection that is behind goes before any that keeps up: that of
+    // the address holding most, the first named among alike. A flood of
+    // slow readers, from however many addresses, churns among itself,
+    // not through the clients that take their streams.
+    if (!behind.empty()) {
+        auto late = entries_.cend();
+        int lateHeld = 0;
+        for (const Id named : behind) {
+            const auto it = entries_.find(named);
+            if (it == entries_.cend() || !it->second.authenticated || among(skip, it->first))
+                continue;
+            const int h = it->second.source == source ? ownHeld : authenticatedOf(it->second.source);
+            // In the order named: among alike, the first stays chosen.
+            if (late == entries_.cend() || h > lateHeld) {
+                late = it;
+                lateHeld = h;
+            }
+        }
+        if (late != entries_.cend())
+            return late;
+    }
+    auto widest = sources_.cend();
+    int widestHeld = 0;
+    for (auto it = sources_.cbegin(); it != sources_.cend(); ++it) {
+        if (it->first == source || it->second.authenticated <= widestHeld)
+            continue;
+        if (const int h = authenticatedOf(it->first); h > widestHeld) {
+            widest = it;
+            widestHeld = h;
+        }
+    }
+    if (widest != sources_.cend() && widestHeld >= ownHeld + 2)
+        return oldest(widest->first, true, skip);
+    // Every address holds one at most: an address that holds none and
+    // has not lost one lately is owed one all the same. The address that
+    // lost most lately gives up its connection, then the one that came
+    // last, so that the clients that were there before a flood of many
+    // addresses keep their places; one that lost its place this way must
+    // stay away a while before it takes another's.
+    const auto own = sources_.find(source);
+    if (ownHeld > 0 || (own != sources_.end() && lossesOf(own->second, now) >= kOwedBelowLosses))
+        return entries_.cend();
+    auto given = entries_.cend();
+    double givenLosses = 0;
+    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+        if (!it->second.authenticated || it->second.source == source || among(skip, it->first))
+            continue;
+        const auto s = sources_.find(it->second.source);
+        const double l = s == sources_.end() ? 0.0 : lossesOf(s->second, now);
+        if (given == entries_.cend() || l > givenLosses + 1e-6 ||
+            (l > givenLosses - 1e-6 && it->second.order > given->second.order)) {
+            given = it;
+            givenLosses = l;
+        }
+    }
+    return given;
+}
+
 ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::string& address, Clock::time_point now,
                                                           const std::vector<Id>& behind)
 {
@@ -211,80 +285,14 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
         // newcomer's gives up its oldest authenticated connection.
         if (!limits_.shareAuthenticated || waitingAll >= unauthenticatedRoom)
             return refuse();
-        // The authenticated connections an address other than the
-        // newcomer's holds once `gone` is closed; counted from the addresses'
-        // tallies, as a flood of a thousand addresses asks this at every
-        // newcomer.
-        const auto authenticatedOf = [&](const std::string& name) {
-            const auto s = sources_.find(name);
-            int held = s == sources_.end() ? 0 : s->second.authenticated;
-            for (const Id g : gone)
-                if (const auto e = entries_.find(g); e->second.authenticated && e->second.source == name)
-                    --held;
-            return held;
-        };
-        // A connection that is behind goes before any that keeps up: that of
-        // the address holding most, the first named among alike. A flood of
-        // slow readers, from however many addresses, churns among itself,
-        // not through the clients that take their streams.
-        if (!behind.empty()) {
-            auto late = entries_.cend();
-            int lateHeld = 0;
-            for (const Id named : behind) {
-                const auto it = entries_.find(named);
-                if (it == entries_.cend() || !it->second.authenticated || among(gone, it->first))
-                    continue;
-                const int h = it->second.source == source ? ownHeld : authenticatedOf(it->second.source);
-                // In the order named: among alike, the first stays chosen.
-                if (late == entries_.cend() || h > lateHeld) {
-                    late = it;
-                    lateHeld = h;
-                }
-            }
-            if (late != entries_.cend()) {
-                choose(late);
-                continue;
-            }
-        }
-        auto widest = sources_.cend();
-        int widestHeld = 0;
-        for (auto it = sources_.cbegin(); it != sources_.cend(); ++it) {
-            if (it->first == source || it->second.authenticated <= widestHeld)
-                continue;
-            if (const int h = authenticatedOf(it->first); h > widestHeld) {
-                widest = it;
-                widestHeld = h;
-            }
-        }
-        if (widest != sources_.cend() && widestHeld >= ownHeld + 2) {
-            choose(oldest(widest->first, true, gone));
-            continue;
-        }
-        // Every address holds one at most: an address that holds none and
-        // has not lost one lately is owed one all the same. The address that
-        // lost most lately gives up its connection, then the one that came
-        // last, so that the clients that were there before a flood of many
-        // addresses keep their places; one that lost its place this way must
-        // stay away a while before it takes another's.
-        const auto own = sources_.find(source);
-        if (ownHeld > 0 || (own != sources_.end() && lossesOf(own->second, now) >= kOwedBelowLosses))
+        // A newcomer that has shown nothing yet takes no place from one that
+        // has: it waits beyond the places until its request.
+        if (limits_.placeOnRequest)
+            break;
+        const auto g = giver(source, ownHeld, now, gone, gone, behind);
+        if (g == entries_.cend())
             return refuse();
-        auto given = entries_.cend();
-        double givenLosses = 0;
-        for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
-            if (!it->second.authenticated || it->second.source == source || among(gone, it->first))
-                continue;
-            const auto s = sources_.find(it->second.source);
-            const double l = s == sources_.end() ? 0.0 : lossesOf(s->second, now);
-            if (given == entries_.cend() || l > givenLosses + 1e-6 ||
-                (l > givenLosses - 1e-6 && it->second.order > given->second.order)) {
-                given = it;
-                givenLosses = l;
-            }
-        }
-        if (given == entries_.cend())
-            return refuse();
-        choose(given);
+        choose(g);
     }
     Admission out;
     for (const Id g : gone) {
@@ -299,15 +307,43 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
     return out;
 }
 
-void ConnectionAdmission::authenticated(Id id)
+std::vector<ConnectionAdmission::Id> ConnectionAdmission::authenticated(Id id)
 {
     std::lock_guard lock(mutex_);
-    if (const auto it = entries_.find(id); it != entries_.end() && !it->second.authenticated) {
-        it->second.authenticated = true;
-        Source& s = sources_[it->second.source];
-        --s.waiting;
-        ++s.authenticated;
+    std::vector<Id> gone;
+    const auto it = entries_.find(id);
+    if (it == entries_.end() || it->second.authenticated)
+        return gone;
+    it->second.authenticated = true;
+    const std::string source = it->second.source;
+    Source& s = sources_[source];
+    --s.waiting;
+    ++s.authenticated;
+    if (!limits_.placeOnRequest)
+        return gone;
+    // Admitted beyond the places: it takes one now, a silent connection's
+    // first, else as a newcomer would take an authenticated one's.
+    const auto now = Clock::now();
+    int ownHeld = s.waiting + s.authenticated - 1;
+    std::vector<Id> skip{id};
+    while (static_cast<int>(entries_.size() - gone.size()) > limits_.connections) {
+        auto v = victim(source, now, skip);
+        if (v == entries_.end())
+            v = giver(source, ownHeld, now, gone, skip, {});
+        if (v == entries_.end()) {
+            gone.push_back(id); // none owes it a place
+            break;
+        }
+        ownHeld -= v->second.source == source ? 1 : 0;
+        gone.push_back(v->first);
+        skip.push_back(v->first);
     }
+    for (const Id g : gone) {
+        const auto e = entries_.find(g);
+        lose(e->second.source, now);
+        forget(e, now);
+    }
+    return gone;
 }
 
 bool ConnectionAdmission::isAuthenticated(Id id) const

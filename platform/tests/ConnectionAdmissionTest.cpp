@@ -252,6 +252,45 @@ TEST(ConnectionAdmission, EverNewAddressesShareTheirNetworksPlaces)
     }
 }
 
+// Subscribers of an address each holding every place, a console that had
+// just subscribed was closed for the next connection of a new address before
+// that one had sent anything. A silent newcomer now waits beyond the places
+// and takes one only once it makes a request.
+TEST(ConnectionAdmission, ASilentNewcomerTakesNoPlaceFromOneThatMadeARequest)
+{
+    using Ids = std::vector<ConnectionAdmission::Id>;
+    ConnectionAdmission admission({.connections = 8, .perSource = 4, .reserved = 2, .authenticateWithin = 5s,
+                                   .shareAuthenticated = true, .placeOnRequest = true});
+    auto now = ConnectionAdmission::Clock::now();
+    const auto admit = [&](ConnectionAdmission::Id id, const std::string& source) {
+        now += 1ms;
+        const auto a = admission.admit(id, source, now);
+        EXPECT_TRUE(a.admitted) << id;
+        return a.evicted;
+    };
+    for (ConnectionAdmission::Id id = 1; id <= 8; ++id) {
+        EXPECT_EQ(admit(id, "10.0.0." + std::to_string(id)), Ids{});
+        EXPECT_EQ(admission.authenticated(id), Ids{});
+    }
+    // The console comes beyond the places and takes the newest's with its
+    // request.
+    const ConnectionAdmission::Id console = 100;
+    EXPECT_EQ(admit(console, "192.168.1.9"), Ids{});
+    EXPECT_EQ(admission.count(), 9);
+    EXPECT_EQ(admission.authenticated(console), Ids{8});
+    // Silent newcomers of ever new addresses churn among themselves.
+    for (ConnectionAdmission::Id id = 200; id < 220; ++id)
+        EXPECT_EQ(admit(id, "10.0.1." + std::to_string(id - 199)), id == 200 ? Ids{} : Ids{id - 1}) << id;
+    EXPECT_TRUE(admission.isAuthenticated(console));
+    EXPECT_EQ(admission.count(), 9);
+    // One of an address that holds a place already is owed none: its request
+    // closes it, not another.
+    EXPECT_EQ(admit(300, "10.0.0.1"), Ids{219});
+    EXPECT_EQ(admission.authenticated(300), Ids{300});
+    EXPECT_TRUE(admission.isAuthenticated(console));
+    EXPECT_EQ(admission.count(), 8);
+}
+
 TEST(ConnectionAdmission, AnAddressCountsAsItsNetwork)
 {
     const ConnectionAdmission::Limits networks{.ipv4Prefix = 24, .ipv6Prefix = 64};

@@ -37,7 +37,11 @@
 //    authenticated connection the listener names as behind (it does not
 //    take what it is sent) goes for any newcomer its address's share
 //    admits: that of the address holding most, among alike the one named
-//    first (the listener names the furthest behind first). Every
+//    first (the listener names the furthest behind first). With
+//    `placeOnRequest` a connection that has shown its right is never closed
+//    for a silent newcomer: the newcomer waits beyond the places, and the
+//    rules above give it one only once it is authenticated (authenticated()
+//    names what goes, the newcomer itself when none owes it one). Every
 //    connection that goes for a newcomer counts as a loss of its address;
 //  - an unauthenticated connection older than `authenticateWithin` is
 //    overdue: the listener closes it.
@@ -66,6 +70,11 @@ public:
         int reserved = 16;
         std::chrono::milliseconds authenticateWithin{5000};
         bool shareAuthenticated = false;
+        // With shareAuthenticated: a newcomer that finds every place held by
+        // authenticated connections takes none of them before it is
+        // authenticated itself; it waits beyond `connections` meanwhile
+        // (within the unauthenticated share).
+        bool placeOnRequest = false;
         int ipv4Prefix = 32; // the bits of an address that name its source
         int ipv6Prefix = 128;
     };
@@ -85,7 +94,11 @@ public:
     // sent, the furthest behind first.
     Admission admit(Id id, const std::string& source, Clock::time_point now = Clock::now(),
                     const std::vector<Id>& behind = {});
-    void authenticated(Id id);
+    // With placeOnRequest, the connections to close for one that was
+    // admitted beyond the places: a silent one, else an authenticated one as
+    // admit() would choose for a newcomer, else `id` itself (none owes it a
+    // place). Otherwise none.
+    std::vector<Id> authenticated(Id id);
     bool isAuthenticated(Id id) const;
     // The connection is gone (closed by anyone); unknown ids are ignored.
     void closed(Id id);
@@ -140,6 +153,12 @@ private:
     // newcomer of `source`, or end() when the newcomer itself should go.
     std::map<Id, Entry>::const_iterator victim(const std::string& source, Clock::time_point now,
                                                const std::vector<Id>& skip) const;
+    // The authenticated connection, not among `skip`, that gives way to one
+    // of `source`, whose address holds `ownHeld` once `gone` is closed; end()
+    // when none owes it a place.
+    std::map<Id, Entry>::const_iterator giver(const std::string& source, int ownHeld, Clock::time_point now,
+                                              const std::vector<Id>& gone, const std::vector<Id>& skip,
+                                              const std::vector<Id>& behind) const;
     void pruneSources();
 
     Limits limits_;

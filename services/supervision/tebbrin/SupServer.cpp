@@ -56,6 +56,7 @@ mrv::platform::ConnectionAdmission::Limits admissionLimits(const SupServer::Limi
             .reserved = SupServer::kMaxConnections / 4,
             .authenticateWithin = std::chrono::milliseconds(limits.loginMs),
             .shareAuthenticated = true,
+            .placeOnRequest = true,
             .ipv4Prefix = limits.ipv4Prefix,
             .ipv6Prefix = limits.ipv6Prefix};
 }
@@ -280,15 +281,9 @@ void SupServer::accept(QTcpSocket* socket)
         const auto admitted = admission_.admit(serial, plain(peer).toString().toStdString());
         if (!admitted.admitted)
             refusal = QStringLiteral("%1 connections already").arg(kMaxConnections);
-        crowded = !admitted.evicted.empty();
+        crowded = !admitted.evicted.empty() || admission_.count() > kMaxConnections;
         for (const auto gone : admitted.evicted)
-            for (const auto& [index, e] : elements_)
-                if (e.serial == gone && isOpen(index)) {
-                    logDrop(kEvicted, QStringLiteral("SckExpand_ConnectionRequest: Socket ") + QString::number(index) +
-                                          QStringLiteral(" closed for a new connection"));
-                    UnloadSocket(index, false);
-                    break;
-                }
+            closeForNewcomer(gone);
     }
     if (!refusal.isEmpty()) {
         logDrop(peerAllowed(peer) ? kRefused : kNotAllowed,
@@ -344,6 +339,17 @@ void SupServer::accept(QTcpSocket* socket)
     if (!e.quiet)
         info(QStringLiteral("ConnectionRequest - Socket ") + QString::number(index) + QStringLiteral(" - IP ") +
              plain(peer).toString());
+}
+
+void SupServer::closeForNewcomer(std::uint64_t serial)
+{
+    for (const auto& [index, e] : elements_)
+        if (e.serial == serial && isOpen(index)) {
+            logDrop(kEvicted, QStringLiteral("SckExpand_ConnectionRequest: Socket ") + QString::number(index) +
+                                  QStringLiteral(" closed for a new connection"));
+            UnloadSocket(index, false);
+            return;
+        }
 }
 
 void SupServer::UnloadSocket(int index, bool unload)
@@ -439,7 +445,21 @@ void SupServer::handleRequest(int index, const QByteArray& bytes)
     if (kRequests.contains(request)) {
         Element& e = elements_.at(index);
         e.lastRequest.restart();
-        admission_.authenticated(e.serial);
+        // One that came when every place was held by connections that had
+        // made requests takes one only now; when none is owed to it, it goes.
+        bool placed = true;
+        for (const auto gone : admission_.authenticated(e.serial)) {
+            if (gone == e.serial)
+                placed = false;
+            else
+                closeForNewcomer(gone);
+        }
+        if (!placed) {
+            logDrop(kRefused, QStringLiteral("SckExpand_ConnectionRequest:  Socket ") + socketText + QStringLiteral(" - ") +
+                                  remoteAddress(index) + QStringLiteral(" refused: %1 connections already").arg(kMaxConnections));
+            UnloadSocket(index, false);
+            return;
+        }
         if (e.quiet) {
             e.quiet = false;
             info(QStringLiteral("ConnectionRequest - Socket ") + socketText + QStringLiteral(" - IP ") +

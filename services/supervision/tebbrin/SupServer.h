@@ -29,7 +29,11 @@
 // request goes only for a newcomer of an address that holds clearly fewer,
 // or, when each address holds one, the newest goes for an address holding
 // none (ConnectionAdmission), so that logins from many addresses keep no
-// client out and the clients that were there before keep their places.
+// client out and the clients that were there before keep their places;
+// and it goes only once that newcomer made a request itself: a newcomer
+// that finds every slot held by connections that made requests waits
+// beyond the slots until its own, so that silent connections take no
+// client's place.
 // Addresses count by their network (a /24 of IPv4, a /64 of IPv6 unless
 // the settings say otherwise), so that ever new addresses of one network
 // share one network's slots. One without a subscription ends after a silence,
@@ -64,6 +68,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -234,6 +239,8 @@ private:
     // Logs `line` (an error line) when it begins a burst of `kind`, else
     // counts it.
     void logDrop(Drop kind, const QString& line);
+    // Closes the connection of admission serial `serial` for a newcomer.
+    void closeForNewcomer(std::uint64_t serial);
     // Writes the count of every burst over by `now`.
     void reportBursts(mrv::platform::LogBurst::Clock::time_point now);
     bool isOpen(int index) const;

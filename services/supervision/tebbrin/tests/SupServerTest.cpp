@@ -509,6 +509,39 @@ TEST(SupServer, ConnectionsThatMadeARequestFromManyAddressesLockNoClientOut)
     }
 }
 
+// Subscribers of an address each holding every slot, a console that had
+// just subscribed was closed for the next connection of a new address before
+// that one had sent anything. A silent newcomer now waits beyond the slots
+// and closes no connection that made a request.
+TEST(SupServer, SilentNewcomersCloseNoClientThatMadeARequest)
+{
+    Home home(false);
+    ServerRig rig;
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < SupServer::kMaxConnections; ++i) {
+        held.push_back(std::make_unique<RawClient>(rig.port(), &rig.handled, QStringLiteral("127.1.0.%1").arg(1 + i)));
+        held.back()->send(kAllMessages);
+    }
+    RawClient console(rig.port(), &rig.handled, QStringLiteral("127.0.0.200"));
+    console.send(kAllMessages);
+    ASSERT_TRUE(console.sync()) << rig.log.all();
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 1; i <= 4; ++i) {
+        const QString from = QStringLiteral("127.2.0.%1").arg(i);
+        silent.push_back(std::make_unique<RawClient>(rig.port(), &rig.handled, from));
+        // Taken by the service (or turned away) before the console asks.
+        ASSERT_TRUE(spinUntil([&] {
+            if (!silent.back()->connected())
+                return true;
+            for (int index = 1; index <= 2 * SupServer::kMaxConnections; ++index)
+                if (rig.server.remoteAddress(index) == from)
+                    return true;
+            return false;
+        })) << from.toStdString();
+        EXPECT_TRUE(console.sync()) << "the console lost its place to a silent newcomer from " << from.toStdString();
+    }
+}
+
 // Each connection of a flood that was closed for a newcomer wrote three
 // lines (its acceptance, its closing and its release): a flood of a hundred
 // thousand connections wrote megabytes. The drops of a flood write a line
