@@ -82,7 +82,7 @@ QString frmExportLog::ExportLine(const mrv::userlog::UserLogEntry& entry)
     QStringList fields = entry.fields();
     for (QString& field : fields)
         field = QString::fromStdString(mrv::platform::escapeControls(field.toStdString()));
-    // Text number from data: the event number the program that wrote the entry gave it.
+    // Text numbers: those given to WriteUserLog (the event numbers the programs write)
     QString line = mrv::brennix::fromDayNumber(entry.time).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) +
                    QLatin1Char('\t') + fields.value(1).leftJustified(10, QLatin1Char(' '), true) + QLatin1Char('\t') +
                    fields.value(0).leftJustified(30, QLatin1Char(' '), true) + QLatin1Char('\t') +

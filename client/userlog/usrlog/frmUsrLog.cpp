@@ -232,7 +232,7 @@ void frmUsrLog::LoadLog()
                 continue;
             // A program of no category: its message from the program's own texts.
             const QString user = fields.value(1);
-            // Text number from data: the event number the program that wrote the entry gave it.
+            // Text numbers: those given to WriteUserLog (the event numbers the programs write)
             event = user + (user.isEmpty() ? QString() : QStringLiteral(" - ")) + source + QStringLiteral(" - ") +
                     GetmlStringLog(entry.eventId(), known ? category : std::int16_t(0));
             for (qsizetype k = 2; k < fields.size(); ++k)

@@ -31,8 +31,10 @@ an answer.
 
 A call whose number comes from stored data carries a comment between the
 statement before it and the call: "// Text numbers: 259, 261 (why)" lists the
-numbers it can ask for, which are checked like the others; "// Text number
-from data: why" says why no list can be given. The alarm console reads its
+numbers it can ask for, which are checked like the others; "// Text numbers:
+those given to F (why)" says they are the numbers the programs give the
+function F (a log that keeps them), whose calls are then text calls in every
+program; "// Text number from data: why" says why no list can be given. The alarm console reads its
 own catalogue, the I/O device manager its own; every other program the
 suite's. Prints each number no catalogue of its program has, with where it
 is asked for, each call whose number the scan cannot tell and which has no
@@ -70,7 +72,7 @@ CONSTANTS = re.compile(r"\bconstexpr\s+" + INT_TYPE + r"\s+(k\w+\s*=\s*\d+(?:\s*
 # enum Text : std::int32_t { kList = 29716, ... };
 ENUM = re.compile(r"\benum\s+(?:class\s+|struct\s+)?(\w*)\s*(?::\s*[\w:]+\s*)?\{([^{}]*)\}")
 # The comments a call of stored data carries (marks_above).
-LISTED = re.compile(r"//\s*Text numbers:\s*(\d+(?:\s*(?:,|-)\s*\d+)*)\s*\(([^)]+)\)")
+LISTED = re.compile(r"//\s*Text numbers:\s*(\d+(?:\s*(?:,|-)\s*\d+)*|those given to (\w+))\s*\(([^)]+)\)")
 FROM_DATA = re.compile(r"//\s*Text number from data:\s*(\S[^\n]*)")
 # The most numbers a loop or a guard may span for the scan to take them all.
 MOST = 256
@@ -176,14 +178,17 @@ def enclosing_call(text, at):
     return None
 
 
-def text_names(top, helpers, forwarders):
+def text_names(top, helpers, forwarders, given=None):
     """{name: {(catalogue or None, index, member, count, home)}}: the text
     calls of the program in folder `top`, each way a function of that name
-    is one (find_forwarders)."""
+    is one (find_forwarders); `given`: {name: count} of the functions whose
+    numbers a call of stored data asks for, text calls of every program."""
     names = {n: {(None, 0, "", 1, None)} for n in TEXT_CALLS}
     for (t, n), c in helpers.items():
         if t == top:
             names.setdefault(n, set()).add((c, 0, "", 1, None))
+    for n, count in (given or {}).items():
+        names.setdefault(n, set()).add((None, 0, "*", count, None))
     for folder in (SHARED, top):
         for n, ways in forwarders.get(folder, {}).items():
             names.setdefault(n, set()).update(ways)
@@ -195,7 +200,7 @@ LAMBDA = re.compile(r"\[[^\[\]]*\]\s*\(" + PARAMS + r"\)\s*(?:mutable\s*)?(?:->\
                     r"|&(?:\w+::)*(?:GetText|GetTextOrEnglish)\b(?!\s*\()")
 
 
-def find_forwarders(files, helpers):
+def find_forwarders(files, helpers, given=None):
     """The functions and function objects that hand a number parameter on
     to a text call: ({top folder: {name: {(catalogue or None, index,
     member, count, home)}}}, {id(text): [(start, end)]}). A function of `count`
@@ -213,7 +218,7 @@ def find_forwarders(files, helpers):
     while True:
         found = {top: {n: set(w) for n, w in f.items()} for top, f in forwarders.items()}
         for top, path, text in files:
-            names = text_names(top, helpers, forwarders)
+            names = text_names(top, helpers, forwarders, given)
             for m in DEFINITION.finditer(text):
                 name = m.group(2)
                 if name in NOT_FUNCTIONS or name in TEXT_CALLS:
@@ -987,8 +992,11 @@ def marks_above(text, at):
 
 
 def listed_numbers(spec):
-    """The numbers of a list "259, 261, 300-302"."""
+    """The numbers of a list "259, 261, 300-302"; none for "those given to
+    F", which are asked for where F is called."""
     numbers = set()
+    if spec.startswith("those"):
+        return numbers
     for part in spec.split(","):
         low, _, high = part.strip().partition("-")
         numbers.update(range(int(low), int(high or low) + 1))
@@ -1062,8 +1070,14 @@ def main():
         with open(path, encoding="utf-8", errors="replace") as f:
             files.append((top, path, f.read()))
     helpers = find_helpers([(top, text) for top, _, text in files])
-    forwarders, lookups = find_forwarders(files, helpers)
-    names = {top: text_names(top, helpers, forwarders) for top in {top for top, _, _ in files}}
+    # The functions whose numbers a call of stored data asks for ("those
+    # given to WriteUserLog"), with their most parameters.
+    given = {m.group(2): 1 for _, _, text in files for m in LISTED.finditer(text) if m.group(2)}
+    for name in given:
+        given[name] = max([len(split_top(d)) for _, _, text in files if name in text
+                           for d in declarations(text, name)] or [1])
+    forwarders, lookups = find_forwarders(files, helpers, given)
+    names = {top: text_names(top, helpers, forwarders, given) for top in {top for top, _, _ in files}}
     programs = {}
     for top, path, text in files:
         programs.setdefault(top, []).append((path, text))
@@ -1099,7 +1113,8 @@ def main():
         print(m)
     for u in untold:
         print(f"{u}: a text number this scan cannot tell (a number of stored data gets a comment above the call:"
-              " \"// Text numbers: N, M (why)\" or \"// Text number from data: why\")")
+              " \"// Text numbers: N, M (why)\", \"// Text numbers: those given to F (why)\" or"
+              " \"// Text number from data: why\")")
     for w in wrong:
         print(w)
     if "--untold" in sys.argv:

@@ -4,10 +4,11 @@ name, not only those written in the call: the fixture keeps them in
 constants and enumerators, tables' rows and named objects, default values,
 parameters and their declared defaults, loops over lists, variables,
 bounded offsets, choices, functions and function objects that hand them on
-(a component's too), and lists beside a call of stored data; the scan must
-name each one its catalogue lacks, and no other (not those of another
-function of the same name), and name the call it cannot tell that has no
-mark and the mark over a call it tells.
+(a component's too), and lists beside a call of stored data (numbers, or
+those given to a function); the scan must name each one its catalogue
+lacks, and no other (not those of another function of the same name), and
+name the call it cannot tell that has no mark and the mark over a call it
+tells.
 
 usage: asked_numbers_test.py
 """
@@ -24,7 +25,7 @@ def main():
                          capture_output=True, text=True)
     missing = sorted(set(int(n) for n in re.findall(r"text (\d+) is not in english\.txt", run.stdout)))
     flagged = sorted(re.findall(r"^(\S+:\d+): (?:a text number this scan cannot tell|marks a call)", run.stdout, re.M))
-    expected = list(range(101, 141))
+    expected = list(range(101, 142))
     expected_flagged = ["client/demo/Untold.cpp:5", "client/demo/Untold.cpp:6"]
     if run.returncode != 1 or missing != expected or flagged != expected_flagged:
         print(run.stdout + run.stderr)

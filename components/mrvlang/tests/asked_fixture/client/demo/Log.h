@@ -23,3 +23,6 @@ public:
 };
 
 QString Describe(int kind, const std::function<std::string(int)>& T);
+
+// Keeps an event by its number; the texts of the events kept are shown later.
+void Keep(std::int32_t id, const QString& text, double time = 0);

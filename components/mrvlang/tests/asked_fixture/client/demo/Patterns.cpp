@@ -84,6 +84,9 @@ void Patterns::fill(int type, int reason, const Record& record)
     list << GetText(record.value(0).toInt());
     // Text number from data: the number a stored row holds.
     list << GetText(record.value(1).toInt());
+    Keep(141, QString());
+    // Text numbers: those given to Keep (the events kept)
+    list << GetText(record.value(3).toInt());
     list << text(record.value(190)) << item->text(191) << VrInterval::Text(192, type);
 }
 
