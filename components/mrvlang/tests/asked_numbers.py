@@ -200,7 +200,7 @@ LAMBDA = re.compile(r"\[[^\[\]]*\]\s*\(" + PARAMS + r"\)\s*(?:mutable\s*)?(?:->\
                     r"|&(?:\w+::)*(?:GetText|GetTextOrEnglish)\b(?!\s*\()")
 
 
-def find_forwarders(files, helpers, given=None):
+def find_forwarders(files, helpers, given=None, near=None):
     """The functions and function objects that hand a number parameter on
     to a text call: ({top folder: {name: {(catalogue or None, index,
     member, count, home)}}}, {id(text): [(start, end)]}). A function of `count`
@@ -212,8 +212,8 @@ def find_forwarders(files, helpers, given=None):
     to, the member that function keeps it in (texts_ = std::move(texts)),
     called so in the files that include `home`, the file that declares the
     member or defines the function (its offset in `files`). The second: the
-    lambdas whose calls are read so. Forwarders of
-    forwarders included."""
+    lambdas whose calls are read so. Forwarders of forwarders included.
+    `near(top, text)`: the file and the headers it includes."""
     forwarders, lookups = {}, {}
     while True:
         found = {top: {n: set(w) for n, w in f.items()} for top, f in forwarders.items()}
@@ -225,10 +225,13 @@ def find_forwarders(files, helpers, given=None):
                     continue
                 body = text[m.end() - 1:Program.closing(text, m.end() - 1)]
                 for index, param in int_parameters(m.group(3)):
-                    for catalogue, value, _, _, obj in text_calls(body, names):
-                        # (A call through an object, whose class is not
-                        # looked up here, makes no forwarder.)
-                        if value == param and not obj:
+                    for catalogue, value, _, way, obj in text_calls(body, names):
+                        # (A call through an object makes no forwarder, but
+                        # for a function object seen here: its class is not
+                        # looked up here.)
+                        seen = way[2] == "*" and (way[4] is None or near is None or
+                                                  any(t is files[way[4]][2] for t in near(top, text)))
+                        if value == param and (not obj or seen):
                             found.setdefault(top, {}).setdefault(name, set()).add(
                                 (catalogue, index, m.group(1).strip(":").split("::")[-1], len(split_top(m.group(3))),
                                  None))
@@ -747,7 +750,28 @@ class Program:
                     block = braced(other, m.end() - 1)
                     if block:
                         return elements(block)
+            return self.appended(text, at, name)
         return None
+
+    def appended(self, text, at, name):
+        """The elements the function holding `at` adds to a list `name`
+        before it (list << Entry(5057, ...), list.append(...)); None when
+        it adds none."""
+        start, items = self.function_start(text, at), []
+        for m in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\s*(?:(<<|\+=)|\.(?:append|push_back|emplace_back)\s*\()",
+                             text[:at]):
+            if m.start() < start:
+                continue
+            if m.group(1):
+                # The operands up to the statement's end, at << between them.
+                end = self.statement_end(text, m.end())
+                items += [e.strip() for e in re.split(r"<<", text[m.end():end]) if e.strip()]
+            else:
+                found = call_arguments(text, m.end() - 1)
+                if not found:
+                    return None
+                items.append("(" + ", ".join(found[0]) + ")" if "emplace" in m.group(0) else found[0][0])
+        return items or None
 
     def bound(self, text, at, name, depth):
         """The numbers a loop variable or a guarded variable `name` takes."""
@@ -867,8 +891,31 @@ class Program:
                 owner = self.returned(text, call.group(1)) if call else None
                 if owner:
                     return self.fields(text, name, owner=owner) or None
+                items = self.appended(text, at, over) if re.fullmatch(r"\w+", over) else None
+                if items:
+                    return self.row_members(text, at, items, name, depth)
                 break
         return self.fields(text, name, obj.split(".")[-1].split(">")[-1], at) or None
+
+    def row_members(self, text, at, items, name, depth):
+        """The numbers member `name` has in the rows `items` (Entry(5057,
+        ...), a pair's first or second, a struct's member by its place)."""
+        values = set()
+        for item in items:
+            row, kind = cells(item), re.match(r"(\w+)\s*[({]", item.strip())
+            index = {"first": 0, "second": 1}.get(name)
+            if kind:
+                for other in self.near(text):
+                    for m in self.STRUCT.finditer(other):
+                        members, _ = self.members(m.group(2))
+                        if m.group(1) == kind.group(1) and name in members:
+                            index = members.index(name)
+            got = self.resolve(text, at, row[index], depth + 1) if row and index is not None and index < len(row) \
+                else None
+            if got is None:
+                return None
+            values |= got
+        return values
 
     def parameter(self, text, at, name, depth):
         """The numbers the callers give the parameter `name` of the function
@@ -1076,15 +1123,15 @@ def main():
     for name in given:
         given[name] = max([len(split_top(d)) for _, _, text in files if name in text
                            for d in declarations(text, name)] or [1])
-    forwarders, lookups = find_forwarders(files, helpers, given)
-    names = {top: text_names(top, helpers, forwarders, given) for top in {top for top, _, _ in files}}
     programs = {}
     for top, path, text in files:
         programs.setdefault(top, []).append((path, text))
     shared = programs.get(SHARED, [])
-    programs = {top: Program(found, shared if top != SHARED else (), names[top], lookups)
-                for top, found in programs.items()}
-    for program in programs.values():
+    programs = {top: Program(found, shared if top != SHARED else ()) for top, found in programs.items()}
+    forwarders, lookups = find_forwarders(files, helpers, given, lambda top, text: programs[top].near(text))
+    names = {top: text_names(top, helpers, forwarders, given) for top in {top for top, _, _ in files}}
+    for top, program in programs.items():
+        program.forwarders, program.lookups = names[top], lookups
         program.homes = [text for _, _, text in files]
     missing, untold, data, wrong = [], [], [], []
     asked = 0

@@ -13,3 +13,9 @@ QString Describe(int kind, const std::function<std::string(int)>& T)
 {
     return kind == 1 ? T(134) : T(135);
 }
+
+void Note(const Hooks& hooks, std::int32_t event, const QString& text)
+{
+    if (hooks.keep)
+        hooks.keep(event, text);
+}

@@ -26,3 +26,9 @@ QString Describe(int kind, const std::function<std::string(int)>& T);
 
 // Keeps an event by its number; the texts of the events kept are shown later.
 void Keep(std::int32_t id, const QString& text, double time = 0);
+
+// Hands an event on to the keeper a program sets.
+struct Hooks {
+    std::function<void(std::int32_t event, const QString& text)> keep;
+};
+void Note(const Hooks& hooks, std::int32_t event, const QString& text);

@@ -85,6 +85,11 @@ void Patterns::fill(int type, int reason, const Record& record)
     // Text number from data: the number a stored row holds.
     list << GetText(record.value(1).toInt());
     Keep(141, QString());
+    hooks_.keep = [](std::int32_t event, const QString& text) { Keep(event, text); };
+    QList<std::pair<std::int32_t, QString>> notes;
+    notes << std::pair(142, QString());
+    for (const auto& n : notes)
+        Note(hooks_, n.first, n.second);
     // Text numbers: those given to Keep (the events kept)
     list << GetText(record.value(3).toInt());
     list << text(record.value(190)) << item->text(191) << VrInterval::Text(192, type);
