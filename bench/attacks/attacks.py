@@ -29,7 +29,8 @@ The attacks (the service, then what the attackers hold):
   sql-guess       the same channel: wrong channel passwords, four a second,
                   each on a connection of its own from the ADDRS addresses in
                   turn (left open until answered, 10 s at most); the client
-                  logs in with the right password and asks the version
+                  logs in with the right password from an address never used
+                  before (127.0.0.201 on) and asks the version
   sessions        the same service's image processing sessions (command 34):
                   256 sessions (16 a connection), the client asks for one
   sup-keepalive   supervision service (tebbrin), its channel: 128
@@ -186,11 +187,12 @@ def has_data(s):
     return bool(p.poll(0))
 
 
-def timed(port, talk):
-    """The seconds from a client's connect to the end of `talk(socket)`, or
-    None when it could not connect or `talk` says it was not served."""
+def timed(port, talk, source=CLIENT):
+    """The seconds from a client's connect (from `source`) to the end of
+    `talk(socket)`, or None when it could not connect or `talk` says it was
+    not served."""
     t0 = time.monotonic()
-    s = dial(port)
+    s = dial(port, source)
     if s is None:
         return None
     with s:
@@ -385,11 +387,16 @@ class Publishing(Service):
         except OSError:
             return None
 
-    def probe_version(self):
+    def probe_version(self, source=CLIENT):
         def talk(s):
             r = self.ask(s, 10, b"MAJOR")
             return r and unscramble(r[1]) == b"7"
-        return timed(self.port, talk)
+        return timed(self.port, talk, source)
+
+    def probe_newcomer(self):
+        """probe_version from an address that never asked before (127.0.0.201 on)."""
+        self.newcomers = getattr(self, "newcomers", 0) + 1
+        return self.probe_version(f"127.0.0.{200 + self.newcomers}")
 
     def probe_select(self):
         def talk(s):
@@ -880,7 +887,7 @@ ATTACKS = {
     "sql-batch": (Publishing, attack_sql_batch, "probe_write"),
     "sql-silent": (Publishing, attack_sql_silent, "probe_version"),
     "sql-login": (Publishing, attack_sql_login, "probe_version"),
-    "sql-guess": (Publishing, attack_sql_guess, "probe_version"),
+    "sql-guess": (Publishing, attack_sql_guess, "probe_newcomer"),
     "sessions": (Publishing, attack_sessions, "probe_session"),
     "sup-keepalive": (Supervision, attack_sup(b"5"), "probe"),
     "sup-login": (Supervision, attack_sup(SUBSCRIBE), "probe"),
