@@ -27,9 +27,7 @@ QString allowedActions(const XDisplay& x, const QString& window)
                                  .out);
 }
 
-// A window of a fixed size offers no maximising and no resizing. (openbox
-// still draws its minimise and maximise buttons on such a frame; the
-// maximise one does nothing.)
+// A window of a fixed size offers no maximising and no resizing.
 void expectFixed(const XDisplay& x, const QString& window)
 {
     const QString allowed = waitFor([&] { return allowedActions(x, window); },
@@ -37,6 +35,35 @@ void expectFixed(const XDisplay& x, const QString& window)
     EXPECT_TRUE(allowed.contains(QLatin1String("_NET_WM_ACTION_CLOSE"))) << allowed.toStdString();
     EXPECT_FALSE(allowed.contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE"))) << allowed.toStdString();
     EXPECT_FALSE(allowed.contains(QLatin1String("_NET_WM_ACTION_RESIZE"))) << allowed.toStdString();
+}
+
+// How wide the buttons are that the window manager draws at the right end
+// of the window's title bar, as the screen shows them, and the bar's
+// height; -1 where they cannot be read.
+std::pair<int, int> frameButtons(const XDisplay& x, const QString& window)
+{
+    const QRect outer = x.outerRect(window);
+    // Extents: left, right, top, bottom.
+    const QList<long> frame = x.cardinals({QStringLiteral("-id"), window}, QStringLiteral("_NET_FRAME_EXTENTS"));
+    const QImage screen = x.screenPicture();
+    if (!outer.isValid() || frame.size() != 4 || frame[2] < 8 || screen.isNull())
+        return {-1, -1};
+    // A few rows across the buttons' middle, where the bar's shading hardly
+    // changes, right of the centred title.
+    const int middle = outer.top() + int(frame[2]) / 2;
+    const QList<QRect> ink = inkGroups(screen, QRect(outer.right() - 100, middle - 1, 98, 3), 2);
+    return {ink.isEmpty() ? 0 : ink.last().right() - ink.first().left() + 1, int(frame[2])};
+}
+
+// The frame of a window that can be neither minimised nor maximised shows
+// its close box alone: its buttons take less than the title bar's height
+// across (each is a square inside the bar).
+void expectCloseBoxOnly(const XDisplay& x, const QString& window)
+{
+    const auto [buttons, bar] = frameButtons(x, window);
+    EXPECT_GT(buttons, 0) << "no close box";
+    EXPECT_LT(buttons, bar) << "the title bar's buttons take " << buttons << " pixels across, the bar is " << bar
+                            << " high";
 }
 
 } // namespace
@@ -57,6 +84,7 @@ TEST(KestraniDisplay, StartsOnTheAssistantWhenTheDeviceIsSilent)
     const QString main = x.waitForWindow(QStringLiteral("^Net-ZEMB Manager$"), p->processId());
     ASSERT_FALSE(main.isEmpty());
     expectFixed(x, main);
+    expectCloseBoxOnly(x, main);
     saveScreenshot(x.screenPicture(), QStringLiteral("kestrani-screen"));
     const QImage shown = x.picture(main);
     ASSERT_FALSE(shown.isNull());
