@@ -115,9 +115,10 @@ TEST_F(Opening, EachKindOfAlarmOpensItsOwnWindow)
 }
 
 // Alarm windows opened on their own: beside the list window where there is
-// room, smaller (keeping their proportions) where there is only some,
-// never exactly over one another, and always inside the work area.
-TEST(FreeViewerPlace, BesideTheListCascadedInsideTheWorkArea)
+// room, smaller (keeping their proportions) where there is only some, clear
+// of the windows open while there is room, never exactly over one another,
+// and always inside the work area.
+TEST(FreeViewerPlace, BesideTheListClearOfTheOthersInsideTheWorkArea)
 {
     using mrv::varneth::FrmMain;
     constexpr int step = FrmMain::kCascadeStep;
@@ -125,36 +126,47 @@ TEST(FreeViewerPlace, BesideTheListCascadedInsideTheWorkArea)
     const struct {
         const char* what;
         QRect work, list;
-        QList<QPoint> taken;
+        QList<QRect> taken;
         QRect expected;
     } cases[] = {
         {"the list at the left: right of it", {0, 0, 1280, 776}, {0, 0, 296, 260}, {}, {296, 0, 646, 398}},
-        {"the second one a step further", {0, 0, 1280, 776}, {0, 0, 296, 260}, {{296, 0}},
-         {296 + step, step, 646, 398}},
-        {"a closed first one's place is taken again", {0, 0, 1280, 776}, {0, 0, 296, 260}, {{296 + step, step}},
+        {"the second one below the first, smaller", {0, 0, 1280, 776}, {0, 0, 296, 260}, {{296, 0, 646, 398}},
+         {0, 398, 613, 378}},
+        {"a closed first one's place is taken again", {0, 0, 1280, 776}, {0, 0, 296, 260}, {{0, 398, 613, 378}},
          {296, 0, 646, 398}},
+        {"no room left: a step over the others", {0, 0, 1280, 776}, {0, 0, 296, 260},
+         {{296, 0, 984, 776}, {0, 260, 296, 516}},
+         {296 + step, step, 646, 398}},
         {"centred on 1280 x 800: the wider side, smaller", {0, 0, 1280, 776}, {492, 258, 296, 260}, {},
          {788, 0, 492, 303}},
         {"centred on 1024 x 768: below, smaller", {0, 0, 1024, 744}, {364, 242, 296, 260}, {},
          {0, 502, 392, 242}},
+        {"centred on 1024 x 768, the second: beside the first", {0, 0, 1024, 744}, {364, 242, 296, 260},
+         {{0, 502, 392, 242}}, {392, 502, 392, 242}},
         {"no room worth it: over the list, whole", {0, 0, 1024, 744}, {100, 100, 824, 544}, {}, {0, 0, 646, 398}},
         {"no list shown", {0, 24, 1024, 744}, {}, {}, {0, 24, 646, 398}},
+        {"no list shown, the second: below the first, smaller", {0, 24, 1024, 744}, {}, {{0, 24, 646, 398}},
+         {0, 422, 561, 346}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QRect got = FrmMain::FreeViewerPlace(c.work, c.list, viewer, c.taken);
         EXPECT_EQ(got, c.expected);
         EXPECT_TRUE(c.work.contains(got));
-        for (const QPoint& p : c.taken)
-            EXPECT_NE(got.topLeft(), p);
+        for (const QRect& t : c.taken)
+            EXPECT_NE(got.topLeft(), t.topLeft());
     }
-    // However many open, each inside the work area and none on another.
-    QList<QPoint> taken;
+    // However many open, each inside the work area and none on another;
+    // while there is room, none over another at all.
+    QList<QRect> taken;
     for (int i = 0; i < FrmMain::kMaxWindows; ++i) {
         const QRect got = FrmMain::FreeViewerPlace({0, 0, 1024, 744}, {0, 0, 296, 260}, viewer, taken);
         EXPECT_TRUE(QRect(0, 0, 1024, 744).contains(got)) << i;
-        EXPECT_FALSE(taken.contains(got.topLeft())) << i;
-        taken << got.topLeft();
+        for (const QRect& t : taken)
+            EXPECT_NE(got.topLeft(), t.topLeft()) << i;
+        for (const QRect& t : taken)
+            EXPECT_TRUE(i >= 2 || !got.intersects(t)) << i;
+        taken << got;
     }
 }
 

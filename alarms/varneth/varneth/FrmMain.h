@@ -59,12 +59,13 @@ public:
     static constexpr int kMaxWindows = 16;
 
     // Where an alarm window of outer size `size` opens on its own: inside
-    // the work area, beside the list window `list` where there is room
+    // the work area, clear of the list window `list` and of the windows
+    // already open (their outer rectangles `taken`) where there is room
     // (scaled down to no less than half its size, keeping its proportions,
-    // where there is not), a title bar's height down and right of the
-    // windows already open at the places in `taken`, so that none opens
-    // exactly over another. The window's outer rectangle.
-    static QRect FreeViewerPlace(const QRect& workArea, const QRect& list, QSize size, const QList<QPoint>& taken);
+    // where there is not); where none is left, over them, a title bar's
+    // height down and right of the last, so that none opens exactly over
+    // another. The window's outer rectangle.
+    static QRect FreeViewerPlace(const QRect& workArea, const QRect& list, QSize size, const QList<QRect>& taken);
     static constexpr int kCascadeStep = 28;
 
     // A title and a sizable border only, kept on top and out of the
@@ -246,6 +247,8 @@ private:
     mrv::windows::ShellWindow* NewViewer(int k, bool group);
     // Moves an alarm window opened on its own to its place (FreeViewerPlace).
     void PlaceFreeViewer(mrv::windows::ShellWindow* w) const;
+    // The window manager's frame round a window of the console, as last seen.
+    mutable QMargins frameSeen_;
     // What the intake does after a tile was made or refreshed.
     void AfterIntake(int index, bool found);
     // Makes room for one more alarm, or one more window of its own, by

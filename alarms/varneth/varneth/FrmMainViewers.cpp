@@ -19,10 +19,12 @@
 #include <QApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <numeric>
 
 namespace mrv::varneth {
@@ -70,7 +72,125 @@ QString FrmMain::AlarmLogText(const AlarmControl* tile) const
            GeneralDate(ToOleDate(tile->DateTime));
 }
 
-QRect FrmMain::FreeViewerPlace(const QRect& workArea, const QRect& list, QSize size, const QList<QPoint>& taken)
+namespace {
+
+// The largest rectangles of `room` that none of `taken` covers: each one
+// taken leaves the parts right of it, left of it, below and above it, in
+// that order.
+QList<QRect> freeRooms(const QRect& room, const QList<QRect>& taken)
+{
+    QList<QRect> rooms{room};
+    for (const QRect& t : taken) {
+        QList<QRect> cut;
+        for (const QRect& r : rooms) {
+            if (!r.intersects(t)) {
+                cut << r;
+                continue;
+            }
+            for (const QRect& part : {QRect(QPoint(t.right() + 1, r.top()), r.bottomRight()),
+                                      QRect(r.topLeft(), QPoint(t.left() - 1, r.bottom())),
+                                      QRect(QPoint(r.left(), t.bottom() + 1), r.bottomRight()),
+                                      QRect(r.topLeft(), QPoint(r.right(), t.top() - 1))})
+                if (part.isValid())
+                    cut << part;
+        }
+        // A room inside another is no choice of its own.
+        rooms.clear();
+        for (qsizetype i = 0; i < cut.size(); ++i) {
+            bool inside = false;
+            for (qsizetype j = 0; j < cut.size() && !inside; ++j)
+                inside = j != i && cut[j].contains(cut[i]) && (cut[j] != cut[i] || j < i);
+            if (!inside)
+                rooms << cut[i];
+        }
+    }
+    return rooms;
+}
+
+// How far apart two rectangles are, across and down (0 where they touch).
+int apart(const QRect& a, const QRect& b)
+{
+    return std::max({0, a.left() - b.right(), b.left() - a.right()}) +
+           std::max({0, a.top() - b.bottom(), b.top() - a.bottom()});
+}
+
+// Where the console last put a window of its own (its frame's rectangle),
+// until the window system reports the window there: a window placed
+// meanwhile must not take the same room.
+constexpr char kPlacedAt[] = "mrvPlacedAt";
+constexpr char kPlacedSize[] = "mrvPlacedSize";
+constexpr char kPlacedSeen[] = "mrvPlacedSeen";
+// The frame the place was reckoned with (left, top, right, bottom).
+constexpr char kPlacedFrame[] = "mrvPlacedFrame";
+
+QMargins frameOf(const QWidget* v)
+{
+    const QRect outer = v->frameGeometry(), inner = v->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+QRect placedFrame(const QWidget* w)
+{
+    return w->property(kPlacedSeen).toBool() ? w->frameGeometry() : w->property(kPlacedAt).toRect();
+}
+
+// A window opened on its own takes the size of its picture when the
+// picture comes (the camera's stream), or again once its frame is known:
+// standing where the console put it, it is placed again at that size. A
+// size or place the operator gave it stays.
+class PlaceAgainWhenResized : public QObject {
+public:
+    PlaceAgainWhenResized(ShellWindow* window, std::function<void(ShellWindow*)> place)
+        : QObject(window), window_(window), place_(std::move(place))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_)
+            return false;
+        const QRect placed = window_->property(kPlacedAt).toRect();
+        // The frame becomes known some time after the window manager framed
+        // the window, without an event of its own: looked at as the window
+        // is painted, too.
+        if (event->type() != QEvent::Move && event->type() != QEvent::Resize && event->type() != QEvent::Paint)
+            return false;
+        // Reckoned with a frame that turns out other (the window manager had
+        // framed none of the console's windows yet): placed again with its own.
+        const QMargins frame = frameOf(window_);
+        const QRect reckoned = window_->property(kPlacedFrame).toRect();
+        if (!frame.isNull() && !window_->property(kPlacedSeen).toBool() &&
+            frame != QMargins(reckoned.x(), reckoned.y(), reckoned.width(), reckoned.height())) {
+            window_->setProperty(kPlacedFrame, QRect(frame.left(), frame.top(), frame.right(), frame.bottom()));
+            QTimer::singleShot(0, this, [this] { place_(window_); });
+            return false;
+        }
+        if (event->type() == QEvent::Move && window_->frameGeometry().topLeft() == placed.topLeft())
+            window_->setProperty(kPlacedSeen, true);
+        if (event->type() != QEvent::Resize || window_->size() == window_->property(kPlacedSize).toSize())
+            return false;
+        const bool where = !window_->property(kPlacedSeen).toBool() || window_->frameGeometry().topLeft() == placed.topLeft();
+        // The size the window gives itself is known once its resizing is
+        // over.
+        if (where)
+            QTimer::singleShot(0, this, [this] {
+                if (window_->atClientSizeGiven() && window_->size() != window_->property(kPlacedSize).toSize())
+                    place_(window_);
+            });
+        return false;
+    }
+
+private:
+    ShellWindow* window_;
+    std::function<void(ShellWindow*)> place_;
+};
+
+} // namespace
+
+QRect FrmMain::FreeViewerPlace(const QRect& workArea, const QRect& list, QSize size, const QList<QRect>& taken)
 {
     if (workArea.isEmpty() || size.isEmpty())
         return QRect(workArea.topLeft(), size);
@@ -78,48 +198,62 @@ QRect FrmMain::FreeViewerPlace(const QRect& workArea, const QRect& list, QSize s
         return room.isEmpty() ? 0.0
                               : std::min({1.0, double(room.width()) / size.width(), double(room.height()) / size.height()});
     };
-    // The strips of the work area beside the list window, the widest room
-    // first where two are as good.
-    QRect region = workArea;
-    double scale = fit(workArea);
+    const auto scaled = [&size](double scale) {
+        return QSize(std::max(1, int(size.width() * scale + 1e-6)), std::max(1, int(size.height() * scale + 1e-6)));
+    };
     const QRect shown = list.intersected(workArea);
-    if (!shown.isEmpty()) {
-        const QRect strips[] = {
-            QRect(QPoint(shown.right() + 1, workArea.top()), workArea.bottomRight()),
-            QRect(workArea.topLeft(), QPoint(shown.left() - 1, workArea.bottom())),
-            QRect(QPoint(workArea.left(), shown.bottom() + 1), workArea.bottomRight()),
-            QRect(workArea.topLeft(), QPoint(workArea.right(), shown.top() - 1)),
-        };
-        double best = 0;
-        QRect beside;
-        for (const QRect& strip : strips)
-            if (const double s = fit(strip); s > best + 1e-9) {
-                best = s;
-                beside = strip;
+    // Near the list, or the work area's top left without one.
+    const QRect anchor = shown.isEmpty() ? QRect(workArea.topLeft(), QSize(1, 1)) : shown;
+    // The fittest room clear of `around`, the one nearest the list of those
+    // that are as good; none where the window would be smaller than half,
+    // not worth seeing.
+    const auto fittest = [&](const QList<QRect>& around, double* scale) {
+        QRect best;
+        *scale = 0;
+        for (const QRect& room : freeRooms(workArea, around)) {
+            const double s = fit(room);
+            if (s < 0.5 || s < *scale - 1e-9)
+                continue;
+            if (s > *scale + 1e-9 ||
+                apart(QRect(room.topLeft(), scaled(s)), anchor) < apart(QRect(best.topLeft(), scaled(*scale)), anchor)) {
+                *scale = s;
+                best = room;
             }
-        // Smaller than half, the window would not be worth seeing: it goes
-        // over the list rather.
-        if (best >= 0.5) {
-            region = beside;
-            scale = best;
         }
+        return best;
+    };
+    QList<QRect> around = taken;
+    if (!shown.isEmpty())
+        around.prepend(shown);
+    double scale = 0;
+    if (const QRect room = fittest(around, &scale); !room.isEmpty())
+        return QRect(room.topLeft(), scaled(scale));
+    // No room left: over the windows open, in the room beside the list
+    // where there is one, else over the list, whole.
+    QRect region = shown.isEmpty() ? QRect() : fittest({shown}, &scale);
+    if (region.isEmpty()) {
+        region = workArea;
+        scale = fit(workArea);
     }
-    const QSize scaled(std::max(1, int(size.width() * scale + 1e-6)), std::max(1, int(size.height() * scale + 1e-6)));
+    const QSize cascaded = scaled(scale);
     // The k-th place steps right and down at once, each way starting over
     // where its room ends: the places differ for as many windows as the
     // least common multiple of the two counts of steps.
-    const int across = std::max(0, region.width() - scaled.width()) / kCascadeStep + 1;
-    const int down = std::max(0, region.height() - scaled.height()) / kCascadeStep + 1;
+    const int across = std::max(0, region.width() - cascaded.width()) / kCascadeStep + 1;
+    const int down = std::max(0, region.height() - cascaded.height()) / kCascadeStep + 1;
     const int places = std::min(std::lcm(across, down), 4 * kMaxWindows);
     const auto place = [&](int k) {
         return region.topLeft() + QPoint(k % across, k % down) * kCascadeStep;
     };
+    const auto corner = [&taken](const QPoint& p) {
+        return std::any_of(taken.begin(), taken.end(), [&p](const QRect& t) { return t.topLeft() == p; });
+    };
     int k = 0;
-    while (k < places && taken.contains(place(k)))
+    while (k < places && corner(place(k)))
         ++k;
     if (k == places)
         k = static_cast<int>(taken.size() % places);
-    return QRect(place(k), scaled);
+    return QRect(place(k), cascaded);
 }
 
 void FrmMain::PlaceFreeViewer(ShellWindow* w) const
@@ -127,38 +261,59 @@ void FrmMain::PlaceFreeViewer(ShellWindow* w) const
     QScreen* display = screen() ? screen() : QApplication::primaryScreen();
     if (!w || !display)
         return;
-    // The frame the window manager puts round the list window stands for
-    // the viewer's as well: the viewer has none yet.
-    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    // Places are frames' corners; the windows' own corners are what the
-    // window system reports surely.
-    const QPoint corner(frame.left(), frame.top());
-    QList<QPoint> taken;
+    // The frame the window manager puts round the viewer, once it has; till
+    // then the list window's, or the one last seen.
+    for (const QWidget* v : {static_cast<const QWidget*>(w), static_cast<const QWidget*>(this)})
+        if (v->frameGeometry() != v->geometry()) {
+            frameSeen_ = frameOf(v);
+            break;
+        }
+    QList<QRect> taken;
     for (int i = 0; i < m_FrmCamviewers.size(); ++i)
         if (const ShellWindow* open = m_FrmCamviewers.at(i); open && open != w && open->isVisible())
-            taken << open->geometry().topLeft() - corner;
+            taken << (open->property(kPlacedAt).isValid() ? placedFrame(open) : open->frameGeometry());
     const QSize client = w->size();
-    const QSize outer = client.grownBy(frame);
+    const QSize outer = client.grownBy(frameSeen_);
     const QRect list = isVisible() && !parentWidget() ? frameGeometry() : QRect();
     const QRect place = FreeViewerPlace(display->availableGeometry(), list, outer, taken);
+    QSize given = client;
     if (place.size() != outer) {
-        const double scale = double(place.width()) / outer.width();
-        QSize smaller = (client.toSizeF() * scale).toSize();
+        double scale = double(place.width()) / outer.width();
+        given = (client.toSizeF() * scale).toSize();
         // A camera's picture keeps its proportions; the strip above it and
-        // the line below keep their height.
+        // the line below keep their height, so that the picture gives up a
+        // little more for the window to stay inside its place.
         if (auto* cam = qobject_cast<mrv::client::frmCamViewerb*>(w)) {
-            const int chrome = client.height() - cam->PictureArea().height();
-            smaller.setHeight(int((client.height() - chrome) * scale) + chrome);
+            const int picture = cam->PictureArea().height();
+            const int chrome = client.height() - picture;
+            if (picture > 0)
+                scale = std::min(scale, double(place.height() - frameSeen_.top() - frameSeen_.bottom() - chrome) / picture);
+            scale = std::max(scale, 0.01);
+            given = QSize(std::max(1, int(client.width() * scale)), std::max(1, int(picture * scale)) + chrome);
         }
-        w->resize(smaller);
     }
-    // The window was just shown: its frame may not be there yet, so the
-    // window itself is placed inside where its frame goes.
+    w->setProperty(kPlacedAt, QRect(place.topLeft(), given.grownBy(frameSeen_)));
+    w->setProperty(kPlacedSize, given);
+    w->setProperty(kPlacedSeen, false);
+    w->setProperty(kPlacedFrame, QRect(frameSeen_.left(), frameSeen_.top(), frameSeen_.right(), frameSeen_.bottom()));
+    // Given as the window's own size, so that the window still fits itself
+    // to its picture's size when that comes.
+    if (given != client)
+        w->resizeClient(given);
+    // The frame goes where it is asked whether or not the window manager
+    // has framed the window yet; the window system reports the move later.
     if (QWindow* native = w->windowHandle())
-        native->setPosition(place.topLeft() + corner);
+        native->setFramePosition(place.topLeft());
     else
         w->move(place.topLeft());
+    if (!w->property("mrvPlaceAgain").toBool()) {
+        w->setProperty("mrvPlaceAgain", true);
+        QPointer<const FrmMain> self(this);
+        new PlaceAgainWhenResized(w, [self](ShellWindow* window) {
+            if (self)
+                self->PlaceFreeViewer(window);
+        });
+    }
 }
 
 ShellWindow* FrmMain::NewViewer(int k, bool group)

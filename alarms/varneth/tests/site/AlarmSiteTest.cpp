@@ -412,6 +412,106 @@ INSTANTIATE_TEST_SUITE_P(Screens, AlarmConsoleOnSite,
                              return n.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
                          });
 
+// Two alarm windows opened on their own, as the window system shows them:
+// each frame inside the work area, clear of the list window's frame and of
+// the other's, once each shows its camera's picture (the stream's picture
+// size has come by then). On a new site (pop-up mode, the list hidden where
+// it first shows, centred) two alarms open their windows by themselves; in
+// list mode, the list centred, the operator opens two alarms from their
+// tiles, the second while the first one's window is open.
+struct PlacementCase {
+    const char* name;
+    bool popUp;
+    QSize screen;
+};
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class AlarmWindowsOnSite : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(AlarmWindowsOnSite, TwoOpenBesideTheListAndClearOfEachOther)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    const PlacementCase& param = GetParam();
+    const QString prefix = QStringLiteral("site-varneth-place-%1-").arg(QString::fromLatin1(param.name));
+    ConsoleOnSite c(param.screen);
+    // In list mode the list in the middle of the work area (above the
+    // panel), where a new site's console first puts it.
+    const int left = (param.screen.width() - 260) / 2, top = (param.screen.height() - 30 - 400) / 2;
+    const QString started = param.popUp ? c.start(-1, {}, {})
+                                        : c.start(1, QStringLiteral("%1,%2,%3,%4").arg(left).arg(top).arg(left + 260).arg(top + 400),
+                                                  QStringLiteral("^Alarms$"));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    XDisplay& x = c.site.display();
+    const QRect area = x.workArea();
+    ASSERT_TRUE(area.isValid());
+
+    c.camera->alarm(5, 25, "Gate open");
+    c.camera->alarm(5, 25, "Gate forced");
+    QRect list;
+    if (!param.popUp) {
+        list = x.outerRect(c.window);
+        const QImage tiles = waitFor([&] { return x.picture(c.window); },
+                                     [](const QImage& p) { return tileColour(p, 0) == kNew && tileColour(p, 1) == kNew; });
+        ASSERT_EQ(tileColour(tiles, 1), kNew) << joined(c.site.faults()).toStdString();
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(x.doubleClick(c.window, 120, 45 + kTileH * k));
+            const QStringList open = c.waitForWindows(QStringLiteral("^Gate$"), k + 1);
+            saveScreenshot(x.screenPicture(), prefix + QStringLiteral("opened-%1").arg(k + 1));
+            ASSERT_EQ(open.size(), k + 1) << "tile " << k << " opened no window\n" << joined(c.site.faults()).toStdString();
+        }
+    }
+    const QStringList viewers = c.waitForWindows(QStringLiteral("^Gate$"), 2);
+    ASSERT_EQ(viewers.size(), 2) << joined(c.site.faults()).toStdString();
+    for (const QString& v : viewers) {
+        const QImage p = waitFor([&] { return x.picture(v); }, [](const QImage& i) { return colours(i) > 20; });
+        EXPECT_GT(colours(p), 20) << "no live picture";
+    }
+    // Where the windows stand once the window manager keeps them there.
+    const auto frames = [&] {
+        QList<QRect> out;
+        for (const QString& v : viewers)
+            out << x.outerRect(v);
+        return out;
+    };
+    const auto problems = [&](const QList<QRect>& f) {
+        QStringList out;
+        const auto text = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        for (int i = 0; i < f.size(); ++i) {
+            if (!area.contains(f[i]))
+                out << QStringLiteral("window %1 at %2 is not inside the work area %3").arg(i).arg(text(f[i]), text(area));
+            if (list.isValid() && f[i].intersects(list))
+                out << QStringLiteral("window %1 at %2 lies over the list at %3").arg(i).arg(text(f[i]), text(list));
+        }
+        if (f.size() == 2 && f[0].intersects(f[1]))
+            out << QStringLiteral("the windows at %1 and %2 lie over each other").arg(text(f[0]), text(f[1]));
+        return out;
+    };
+    const QList<QRect> placed = waitFor([&] {
+        const QList<QRect> before = frames();
+        QThread::msleep(500);
+        return frames() == before ? before : QList<QRect>();
+    }, [&](const QList<QRect>& f) { return f.size() == 2 && problems(f).isEmpty(); });
+    saveScreenshot(x.screenPicture(), prefix + QStringLiteral("two"));
+    EXPECT_EQ(joined(problems(frames())).toStdString(), "");
+    EXPECT_EQ(placed.size(), 2);
+    for (const QString& v : viewers)
+        EXPECT_EQ(joined(windowProblems(x, v)).toStdString(), "");
+    c.closeFromTray();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AlarmWindowsOnSite,
+                         ::testing::Values(PlacementCase{"new-site-1024", true, QSize(1024, 768)},
+                                           PlacementCase{"list-1024", false, QSize(1024, 768)},
+                                           PlacementCase{"list-1280", false, QSize(1280, 800)}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& info) {
+                             QString n = QString::fromLatin1(info.param.name);
+                             return n.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+                         });
+
 // How many of the alarm log's records `log` holds acknowledged.
 int acknowledgedCount(const QByteArray& log)
 {
