@@ -118,15 +118,23 @@ void SqlWorkers::cancel(std::uint64_t connection)
         }
 }
 
-std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next(Clock::time_point now)
+std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next(Clock::time_point now, bool madeWay)
 {
     const int most = std::max(1, limits_.workers - 1);
     auto best = queue_.end();
+    // The jobs that made way go in the order they were first stopped.
+    if (madeWay) {
+        for (auto it = queue_.begin(); it != queue_.end(); ++it)
+            if (it->lost > Clock::duration::zero() && sources_[it->source].running < most &&
+                (best == queue_.end() || it->stopped < best->stopped))
+                best = it;
+        return best;
+    }
     std::tuple<int, double> bestRank{most, 0.0};
     // A source's rank is the same for each of its jobs: its oldest is taken.
     std::map<QString, bool> seen;
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        if (!seen.emplace(it->source, true).second)
+        if (it->lost > Clock::duration::zero() || !seen.emplace(it->source, true).second)
             continue;
         Source& s = sources_[it->source];
         const std::tuple<int, double> rank{s.running, usage(s, now)};
@@ -136,6 +144,12 @@ std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next(Clock::time_point now)
         }
     }
     return best;
+}
+
+std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next(Clock::time_point now)
+{
+    const auto fresh = next(now, false);
+    return fresh != queue_.end() ? fresh : next(now, true);
 }
 
 void SqlWorkers::release(const QString& source)
@@ -157,16 +171,28 @@ void SqlWorkers::run(std::size_t index)
         {
             std::unique_lock lock(mutex_);
             auto it = queue_.end();
-            wake_.wait(lock, [&] { return stopping_ || (it = next(Clock::now())) != queue_.end(); });
+            Worker& w = workers_[index];
+            wake_.wait(lock, [&] {
+                if (stopping_)
+                    return true;
+                // The job a statement here made way for, while it waits.
+                it = std::find_if(queue_.begin(), queue_.end(),
+                                  [&](const Entry& e) { return w.madeWayFor != 0 && e.connection == w.madeWayFor; });
+                w.madeWayFor = 0;
+                if (it == queue_.end())
+                    it = next(Clock::now());
+                return it != queue_.end();
+            });
             if (stopping_)
                 break;
             entry = std::move(*it);
             queue_.erase(it);
             ++sources_[entry.source].running;
-            Worker& w = workers_[index];
             w.running = entry.connection;
             w.source = entry.source;
             w.since = Clock::now();
+            w.share = std::max<Clock::duration>(limits_.slice, 2 * entry.lost);
+            w.again = entry.lost > Clock::duration::zero();
         }
         watchWake_.notify_one();
         if (!tried) {
@@ -206,6 +232,9 @@ void SqlWorkers::run(std::size_t index)
             s.usageMs = usage(s, now) + std::chrono::duration<double, std::milli>(now - start).count();
             if (again) {
                 --s.running;
+                if (entry.lost == Clock::duration::zero())
+                    entry.stopped = now;
+                entry.lost = now - start;
                 queue_.push_front(std::move(entry));
             } else {
                 release(entry.source);
@@ -219,44 +248,78 @@ void SqlWorkers::run(std::size_t index)
     workers_[index].connection = nullptr;
 }
 
-SqlWorkers::Clock::time_point SqlWorkers::makeWay(Clock::time_point now)
+SqlWorkers::Worker* SqlWorkers::toStop(const Entry& waiting, Clock::time_point now, Clock::time_point& again)
 {
-    constexpr auto never = Clock::time_point::max();
-    const auto waiting = next(now);
-    if (waiting == queue_.end())
-        return never;
-    // A worker that is free, or about to be, takes it.
-    for (const Worker& w : workers_)
-        if (w.running == 0 || w.makingWay)
-            return never;
-    const QString waiter = waiting->source;
+    const QString& waiter = waiting.source;
     const int waiterRuns = sources_[waiter].running;
-    const double margin = usage(sources_[waiter], now) + std::chrono::duration<double, std::milli>(limits_.slice).count();
+    // A job that made way waits as one whose address has used nothing, for
+    // a statement that did not.
+    const bool madeWay = waiting.lost > Clock::duration::zero();
+    const double margin = (madeWay ? 0.0 : usage(sources_[waiter], now)) +
+                          std::chrono::duration<double, std::milli>(limits_.slice).count();
+    // The statement that used up its share, else, when every other keeps a
+    // longer one, the one of those that is past the slice.
     Worker* chosen = nullptr;
+    Worker* keeping = nullptr;
     std::tuple<int, double> worst{0, 0.0};
-    auto again = never;
+    std::tuple<int, double> worstKeeping{0, 0.0};
+    bool another = false;
     for (Worker& w : workers_) {
-        if (!w.connection || w.source == waiter)
+        if (!w.connection || w.source == waiter || (madeWay && w.again))
             continue;
         Source& s = sources_[w.source];
         if (s.running <= waiterRuns)
             continue;
         const auto ran = now - w.since;
         const double used = usage(s, now) + std::chrono::duration<double, std::milli>(ran).count();
-        if (ran < limits_.slice || used <= margin) {
-            // Looked at again when it may have to make way.
+        const std::tuple<int, double> rank{s.running, used};
+        if (ran < w.share || used <= margin) {
+            // Looked at again when it may have to make way: past the slice
+            // for want of another, at the end of its share anyway.
             const auto by = now + std::chrono::milliseconds(1 + static_cast<long long>(std::max(0.0, margin - used)));
-            again = std::min(again, std::max(w.since + limits_.slice, by));
+            again = std::min(again, std::max(w.since + (ran < limits_.slice ? limits_.slice : w.share), by));
+            if (ran >= limits_.slice && used > margin) {
+                if (!keeping || rank > worstKeeping) {
+                    keeping = &w;
+                    worstKeeping = rank;
+                }
+            } else if (w.share <= limits_.slice || ran >= w.share) {
+                another = true;
+            }
             continue;
         }
-        const std::tuple<int, double> rank{s.running, used};
         if (!chosen || rank > worst) {
             chosen = &w;
             worst = rank;
         }
     }
+    return chosen || another ? chosen : keeping;
+}
+
+SqlWorkers::Clock::time_point SqlWorkers::makeWay(Clock::time_point now)
+{
+    constexpr auto never = Clock::time_point::max();
+    const auto fresh = next(now, false);
+    const auto stopped = next(now, true);
+    if (fresh == queue_.end() && stopped == queue_.end())
+        return never;
+    // A worker that is free, or about to be, takes it.
+    for (const Worker& w : workers_)
+        if (w.running == 0 || w.makingWay)
+            return never;
+    // The job that did not make way yet goes first; when it finds nothing
+    // to stop, the one that made way first.
+    auto again = never;
+    auto waiter = fresh;
+    Worker* chosen = fresh != queue_.end() ? toStop(*fresh, now, again) : nullptr;
+    if (!chosen && stopped != queue_.end()) {
+        waiter = stopped;
+        chosen = toStop(*stopped, now, again);
+    }
     if (!chosen)
         return again;
+    // The worker goes to the job it was freed for.
+    chosen->madeWayFor = waiter->connection;
     chosen->makingWay = true;
     chosen->connection->makeWay();
     return never;

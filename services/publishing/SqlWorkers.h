@@ -25,6 +25,16 @@
 // having used them most, is stopped and its job queued again, to run anew
 // in its turn (a stopped statement changes nothing). So long statements of
 // any number of addresses keep no client waiting for more than the slice.
+// A statement runs anew from its start, so a job whose statement was
+// stopped for others keeps a share that lets it finish: when no job that
+// never made way waits, or none finds a statement to stop, the one that
+// first made way goes next, as if its address had used nothing, in place
+// of a statement that never made way; and running again, it keeps its
+// worker for twice as long as it ran last, unless every statement that
+// could make way keeps such a share (then the one past the slice that
+// would have gone first does). Else newcomers, each of which has used the
+// workers less, would stop a long statement each time it ran. A worker
+// freed for a waiting job goes to that job.
 #include "database/SqlConnection.h"
 
 #include <QString>
@@ -78,6 +88,8 @@ private:
         QString source;
         std::uint64_t connection = 0;
         Job job;
+        std::chrono::steady_clock::duration lost{};    // how long its statement ran when last stopped for others
+        std::chrono::steady_clock::time_point stopped{}; // when it was first stopped so
     };
     struct Source {
         int held = 0;    // running or waiting
@@ -90,7 +102,10 @@ private:
         std::uint64_t running = 0;                         // the connection whose job runs
         QString source;                                    // and its address
         Clock::time_point since;                           // when the job began
+        Clock::duration share{};                           // how long it runs before it may make way
+        bool again = false;                                // its job made way before
         bool makingWay = false;                            // its statement was asked to make way
+        std::uint64_t madeWayFor = 0;                      // for the waiting job of this connection
         bool cancelled = false;                            // its connection went meanwhile
     };
     void run(std::size_t index);
@@ -99,8 +114,13 @@ private:
     // something changes.
     Clock::time_point makeWay(Clock::time_point now);
     void watch();
-    // The waiting job to run next, queue_.end() when none may run now.
+    // The waiting job to run next, queue_.end() when none may run now: one
+    // that did not make way yet, else one that did.
     std::deque<Entry>::iterator next(Clock::time_point now);
+    std::deque<Entry>::iterator next(Clock::time_point now, bool madeWay);
+    // The statement to stop for the waiting job, null when none is now;
+    // `again` gets when one may be.
+    Worker* toStop(const Entry& waiting, Clock::time_point now, Clock::time_point& again);
     double usage(Source& source, Clock::time_point now) const;
     void release(const QString& source);
 

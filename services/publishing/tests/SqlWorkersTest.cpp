@@ -1,6 +1,7 @@
 // The workers of the clients' statements on a real database file: which
 // address's job runs next, what a full queue does, the jobs of a connection
-// that went, and a transaction a job left open.
+// that went, a transaction a job left open, and a statement that newcomers
+// stop.
 #include "SqlWorkers.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using mrv::brennix::SqlConnection;
@@ -40,7 +43,8 @@ public:
         };
     }
     // A job that runs `work` on the worker's connection and keeps the reason
-    // it was stopped for.
+    // it was stopped for; one stopped to make way runs again in its turn,
+    // as the service's do.
     SqlWorkers::Job running(const std::string& name, std::function<void(SqlConnection&)> work)
     {
         return [this, name, work](SqlConnection* connection, const QString&) {
@@ -51,6 +55,8 @@ public:
             }
             if (connection)
                 work(*connection);
+            if (connection && connection->madeWay())
+                return false;
             std::lock_guard lock(m_);
             finished_.push_back({name, connection ? connection->refusal() : QString()});
             cv_.notify_all();
@@ -163,17 +169,32 @@ TEST_F(SqlWorkersTest, AFullQueueMakesRoomForAnotherAddress)
     EXPECT_EQ(std::count(started.begin(), started.end(), "b0"), 1);
 }
 
+const QString kEndless = QStringLiteral(
+    "with recursive c(x) as (select 1 union all select x+1 from c where x<5000000000) select count(*) from c");
+
+// A statement counting to `rows`.
+QString counting(long long rows)
+{
+    return QStringLiteral("with recursive c(x) as (select 1 union all select x+1 from c where x<%1) "
+                          "select count(*) from c")
+        .arg(rows);
+}
+
+// Runs `sql` on `c` as a client's statement; the number it counted.
+long long runStatement(SqlConnection& c, const QString& sql)
+{
+    c.beginStatement();
+    QSqlQuery q(c.database());
+    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
+}
+
 // The client of a connection went: its waiting job never runs and its
 // running statement stops at once with the reason.
 TEST_F(SqlWorkersTest, TheJobsOfAGoneConnectionAreDroppedAndStopped)
 {
     SqlWorkers workers(file, limits(1));
-    ASSERT_TRUE(workers.submit(QStringLiteral("10.0.0.1"), 1, jobs.running("endless", [](SqlConnection& c) {
-        c.beginStatement();
-        QSqlQuery q(c.database());
-        q.exec(QStringLiteral("with recursive c(x) as (select 1 union all select x+1 from c where x<5000000000) "
-                              "select count(*) from c"));
-    })));
+    ASSERT_TRUE(workers.submit(QStringLiteral("10.0.0.1"), 1,
+                               jobs.running("endless", [](SqlConnection& c) { runStatement(c, kEndless); })));
     ASSERT_EQ(jobs.started(1).size(), 1u);
     ASSERT_TRUE(workers.submit(QStringLiteral("10.0.0.1"), 2, jobs.job("queued")));
     workers.cancel(2);
@@ -207,6 +228,76 @@ TEST_F(SqlWorkersTest, NoTransactionOutlivesItsJob)
     ASSERT_TRUE(count.exec(QStringLiteral("select group_concat(v) from t")) && count.next());
     EXPECT_EQ(count.value(0).toString(), QStringLiteral("2"));
     jobs.letAll();
+}
+
+// Every 0.2 s a job of an address never seen before, each an endless
+// statement, beside a client's statement of about 0.34 s (counted alone):
+// every newcomer had used the workers less than the client, so each one
+// stopped the client's statement once it was past the slice, and it ran
+// anew only to be stopped again, never finishing. A statement that was
+// stopped for others now runs again before the jobs that were not, and
+// keeps its worker for twice as long as it had run: it ends with its count.
+TEST_F(SqlWorkersTest, AStatementStoppedForEverNewAddressesStillFinishes)
+{
+    SqlWorkers workers(file, limits(4));
+    const QString client = QStringLiteral("10.0.0.1");
+    std::uint64_t n = 0;
+    const auto newcomer = [&] {
+        workers.submit(QStringLiteral("10.1.%1.%2").arg(n / 250).arg(1 + n % 250), 100 + n,
+                       [](SqlConnection* c, const QString&) {
+                           if (c)
+                               runStatement(*c, kEndless);
+                           return !(c && c->madeWay());
+                       });
+        ++n;
+    };
+    // The client's rows, as many as take about 0.34 s alone, found on the
+    // workers: its address has used them before.
+    long long rows = 10000;
+    for (;;) {
+        std::promise<double> took;
+        ASSERT_TRUE(workers.submit(client, 1, [&](SqlConnection* c, const QString&) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool counted = c && runStatement(*c, counting(rows)) == rows;
+            took.set_value(counted ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1);
+            return true;
+        }));
+        auto done = took.get_future();
+        ASSERT_EQ(done.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+        const double seconds = done.get();
+        ASSERT_GT(seconds, 0);
+        if (seconds >= 0.1) {
+            rows = static_cast<long long>(rows * 0.34 / seconds);
+            break;
+        }
+        rows *= 4;
+    }
+    // The other workers busy, then the client's statement, then a newcomer
+    // every 0.2 s until it ended (or a minute).
+    for (int i = 0; i < 3; ++i)
+        newcomer();
+    long long counted = 0;
+    ASSERT_TRUE(workers.submit(client, 1, jobs.running("client", [&](SqlConnection& c) {
+        counted = runStatement(c, counting(rows));
+    })));
+    std::mutex m;
+    std::condition_variable cv;
+    bool over = false;
+    std::thread newcomers([&] {
+        std::unique_lock lock(m);
+        while (!cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return over; }))
+            newcomer();
+    });
+    const auto finished = jobs.finished(1);
+    {
+        std::lock_guard lock(m);
+        over = true;
+        cv.notify_all();
+    }
+    newcomers.join();
+    ASSERT_FALSE(finished.empty()) << "the client's statement did not finish within a minute";
+    EXPECT_EQ(finished[0].first, "client") << finished[0].second.toStdString();
+    EXPECT_EQ(counted, rows);
 }
 
 } // namespace
