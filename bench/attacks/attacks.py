@@ -22,6 +22,14 @@ The attacks (the service, then what the attackers hold):
   sql-batch       the same channel: 8 connections each sending a statement
                   batch (command 1100) of one select that lasts for seconds,
                   again once answered; the client's insert (command 1)
+  sql-rotate      the same channel: every 0.2 s ADDRS connections from
+                  addresses never used before (127.1.1.1 on), each running a
+                  statement that lasts for seconds; the client's statement
+                  counts rows for about 0.34 s (its rows measured on the
+                  service alone before the attack). Beside three long
+                  statements it takes seconds itself (the engine's
+                  statements slow one another), so it is served when its
+                  right count comes within the client's 10 s, not 1 s
   sql-silent      the same channel: 2048 connections that send nothing; the
                   client asks the version (command 10)
   sql-login       the same channel: 2048 connections that each asked the
@@ -72,10 +80,11 @@ services' time bounds on a statement, a silent connection or a blocked
 stream client, so that what they end comes back as the attackers keep it
 up). --scale multiplies the attackers' connection counts (at least one an
 address). A client's time runs from its connect to its whole answer (a
-device's 0.2 s pause left out); it is served when that is within 1 s. The
-service's memory: idle is VmRSS after start and one served client; peak is
-VmHWM over the attack (reset when it begins, /proc/PID/clear_refs), or the
-highest VmRSS sampled where that reset is refused. Each row:
+device's 0.2 s pause left out); it is served when that is within 1 s
+(sql-rotate: 10 s). The service's memory: idle is VmRSS after start and one
+served client; peak is VmHWM over the attack (reset when it begins,
+/proc/PID/clear_refs), or the highest VmRSS sampled where that reset is
+refused. Each row:
 
   attack addrs conns opened served/probes median_ms worst_ms idle_mb peak_mb ratio verdict
 
@@ -90,11 +99,12 @@ come from a few networks, unless --own-networks gives them 32 and 128 too
 conns: the attackers' connections open when the first client came; opened:
 all they opened over the run (those the service closed opened again).
 
-verdict says "holds" when every probe was served within 1 s and the peak is
-at most twice the idle memory, and which of the two missed otherwise. The
-script ends with 0 whatever the verdicts (a service that does not start or
-answer its first client ends it with 1). With a sanitizer tree, the services
-get quarantine_size_mb=1 added to ASAN_OPTIONS unless it names a quarantine.
+verdict says "holds" when every probe was served (within 1 s but for
+sql-rotate) and the peak is at most twice the idle memory, and which of the
+two missed otherwise. The script ends with 0 whatever the verdicts (a
+service that does not start or answer its first client ends it with 1).
+With a sanitizer tree, the services get quarantine_size_mb=1 added to
+ASAN_OPTIONS unless it names a quarantine.
 """
 import argparse
 import base64
@@ -120,6 +130,7 @@ from trace_peer import decode as unscramble, encode as scramble  # noqa: E402  t
 MODEM = os.path.join(ROOT, "services/messaging/tests/modem_peer.py")
 CAMERA = os.path.join(ROOT, "bench/relay/relay_peers.py")
 SERVED_S = 1.0
+SERVED_WITHIN = {"sql-rotate": 10.0}  # the rows whose client is served within longer
 CLIENT = "127.0.0.200"
 PASSWORD = b"Secret1"
 
@@ -404,6 +415,32 @@ class Publishing(Service):
             rows = unscramble(r[1]) if r and len(r[1]) >= 2 else b""
             return len(rows) >= 4 and struct.unpack("<i", rows[:4])[0] == 1 + (1 << 16)  # one field, one value
         return timed(self.port, talk)
+
+    def counting(self, rows):
+        """The time of a client's count of `rows` rows, None when its answer
+        is not that count."""
+        sql = b"with recursive c(x) as (select 1 union all select x+1 from c where x<%d) select count(*) from c" % rows
+
+        def talk(s):
+            r = self.ask(s, 0, sql)
+            answer = unscramble(r[1]) if r and len(r[1]) >= 2 else b""
+            return answer[:4] == struct.pack("<i", 1 + (1 << 16)) and answer.endswith(struct.pack("<i", rows))
+        return timed(self.port, talk)
+
+    def probe_count(self):
+        """A statement that counts for about 0.34 s: its rows measured on the
+        service alone at the first call."""
+        if not getattr(self, "rows", 0):
+            rows = 100000
+            while True:
+                t = self.counting(rows)
+                if t is None:
+                    return None
+                if t >= 0.1:
+                    break
+                rows *= 4
+            self.rows = int(rows * 0.34 / t)
+        return self.counting(self.rows)
 
     def probe_write(self):
         self.writes = getattr(self, "writes", 0) + 1
@@ -809,6 +846,10 @@ def attack_sql_batch(svc, addresses, scale):
     return Held(svc.port, addresses, each(int(8 * scale), addresses), lambda s, a, i: s.sendall(request), again)
 
 
+def attack_sql_rotate(svc, addresses, scale):
+    return Rotating(svc.port, 0, addresses, lambda s: s.sendall(sql_request(0, ENDLESS)), 3600.0, 0)
+
+
 def attack_sql_silent(svc, addresses, scale):
     return Held(svc.port, addresses, each(int(2048 * scale), addresses))
 
@@ -885,6 +926,7 @@ ATTACKS = {
     "alarm-rotate": (Recording, attack_alarm_rotate, "probe"),
     "sql-long": (Publishing, attack_sql_long, "probe_select"),
     "sql-batch": (Publishing, attack_sql_batch, "probe_write"),
+    "sql-rotate": (Publishing, attack_sql_rotate, "probe_count"),
     "sql-silent": (Publishing, attack_sql_silent, "probe_version"),
     "sql-login": (Publishing, attack_sql_login, "probe_version"),
     "sql-guess": (Publishing, attack_sql_guess, "probe_newcomer"),
@@ -900,7 +942,7 @@ ATTACKS = {
 }
 # The attacks from ever new addresses: their rows keep the services' own
 # networks of addresses.
-EVER_NEW = {"alarm-rotate", "sup-rotate", "relay-rotate"}
+EVER_NEW = {"alarm-rotate", "sup-rotate", "relay-rotate", "sql-rotate"}
 
 
 def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold, own_networks):
@@ -931,7 +973,7 @@ def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold, own_netw
         failed = False
     finally:
         svc.stop(keep=failed)
-    served = [t for t in times if t is not None and t <= SERVED_S]
+    served = [t for t in times if t is not None and t <= SERVED_WITHIN.get(name, SERVED_S)]
     answered = [t for t in times if t is not None]
     median = f"{statistics.median(answered) * 1000:.0f}" if answered else "-"
     worst = "none" if len(answered) < len(times) else f"{max(answered) * 1000:.0f}"
@@ -971,7 +1013,8 @@ def main():
     if "quarantine_size_mb" not in asan:
         env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "quarantine_size_mb=1"
     print(f"ASAN_OPTIONS={env['ASAN_OPTIONS']}; scale {args.scale}, {args.probes} clients a row over {args.hold:g} s, "
-          f"served within {SERVED_S * 1000:.0f} ms", flush=True)
+          f"served within {SERVED_S * 1000:.0f} ms" +
+          "".join(f" ({n}: {t * 1000:.0f} ms)" for n, t in SERVED_WITHIN.items() if n in names), flush=True)
     print(f"{'attack':<14} {'addrs':>5} {'conns':>6} {'opened':>7} {'served':>9} {'median_ms':>9} {'worst_ms':>8} "
           f"{'idle_mb':>7} {'peak_mb':>7} {'ratio':>5}  verdict", flush=True)
     try:
