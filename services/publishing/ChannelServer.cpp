@@ -399,13 +399,7 @@ void ChannelServer::dispatchSql(Connection& c, const CommandEntry& entry, Reques
     };
     // A job that is not taken is answered at once, with the reason.
     c.running = true;
-    // The workers are shared by network, as guesses are counted: else every
-    // address never seen before has used them less than any client, and one
-    // every 0.2 s with an endless statement keeps a client's statement from
-    // ever running.
-    const std::string network = mrv::platform::ConnectionAdmission::networkOf(
-        c.source.toStdString(), {.ipv4Prefix = limits_.ipv4Prefix, .ipv6Prefix = limits_.ipv6Prefix});
-    workers_->submit(QString::fromStdString(network), c.id, std::move(job));
+    workers_->submit(c.source, c.id, std::move(job));
 }
 
 void ChannelServer::answer(Connection& c, const CommandEntry* entry, std::int32_t code, const Reply& reply)

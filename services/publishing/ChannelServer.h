@@ -88,7 +88,7 @@ public:
         int forgetAfterMs = 600000;    // quiet time after which failures are forgotten
         int globalGuesses = 20;        // wrong-password budget of all addresses that have not passed: a burst
         double globalGuessesPerSecond = 2; // and then a second
-        int ipv4Prefix = 24;           // the bits of an address that name its network, for the budget and the workers
+        int ipv4Prefix = 24;           // the bits of an address that name its network, for the budget
         int ipv6Prefix = 64;
         SqlWorkers::Limits sql;        // the workers of the clients' statements
     };

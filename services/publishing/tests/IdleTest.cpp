@@ -15,9 +15,6 @@
 #include <poll.h>
 
 #include <future>
-#include <vector>
-#include <thread>
-#include <atomic>
 
 using namespace mrv::lindqvar;
 using namespace mrv::lindqvar::test;
@@ -209,45 +206,6 @@ TEST_F(Bounds, AFloodFromOneSourceDoesNotLockOthersOut)
     ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == limits.maxPerSource; }, 30000));
     const QByteArray answered = int32Bytes(1) + int32Bytes(4) + int32Bytes(0);
     EXPECT_EQ(served("127.0.0.1", server.port(), request(1, "select 1"), 12), answered);
-    for (int fd : flood)
-        ::close(fd);
-}
-
-// A client beside endless statements, each from an address never seen
-// before, one every 0.2 s: the newcomers share their network's use of the
-// workers, so the client's statement, longer than a slice, still runs and
-// finishes.
-TEST_F(Bounds, EverNewAddressesOfOneNetworkLeaveAClientItsShareOfTheWorkers)
-{
-    ChannelServer::Limits limits;
-    limits.sql.bounds.statementMs = 60000;
-    ChannelServer server(context, limits);
-    ASSERT_TRUE(server.listen(0));
-    const quint16 port = server.port();
-    const QByteArray answered = int32Bytes(1) + int32Bytes(4) + int32Bytes(0);
-    // The client has used the workers before.
-    ASSERT_EQ(served("127.0.0.1", port, request(1, "select 1"), 12), answered);
-
-    std::atomic<bool> done{false};
-    std::vector<int> flood;
-    std::thread newcomers([&] {
-        const QByteArray endless = request(
-            1, "with recursive c(x) as (select 1 union all select x + 1 from c where x < 5000000000) "
-               "select count(*) from c");
-        for (int n = 0; !done && n < 2000; ++n) {
-            const std::string from = "127.1." + std::to_string(n / 250) + '.' + std::to_string(n % 250 + 1);
-            const int fd = dialFrom(from.c_str(), port);
-            ::send(fd, endless.constData(), static_cast<size_t>(endless.size()), 0);
-            flood.push_back(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-    });
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // the workers are the newcomers' by now
-    const QByteArray count = request(
-        1, "with recursive c(x) as (select 1 union all select x + 1 from c where x < 2000000) select count(*) from c");
-    EXPECT_EQ(served("127.0.0.1", port, count, 12), answered) << "the client's statement never finished";
-    done = true;
-    newcomers.join();
     for (int fd : flood)
         ::close(fd);
 }
