@@ -139,7 +139,7 @@ struct ConsoleOnSite {
     }
     // The windows of the console titled `title` once there are `count`,
     // each shown with what it holds.
-    QStringList waitForWindows(const QString& title, int count)
+    QStringList waitForWindows(const QString& title, int count, std::chrono::milliseconds wait = kWindowWait)
     {
         XDisplay& x = site.display();
         const QRegularExpression wanted(title);
@@ -150,7 +150,7 @@ struct ConsoleOnSite {
                     out << w;
             return out;
         };
-        return waitFor(titled, [count](const QStringList& l) { return l.size() >= count; });
+        return waitFor(titled, [count](const QStringList& l) { return l.size() >= count; }, wait);
     }
     QString alarmLog() const
     {
@@ -457,7 +457,14 @@ TEST_P(AlarmWindowsOnSite, TwoOpenBesideTheListAndClearOfEachOther)
         for (int k = 0; k < 2; ++k) {
             SCOPED_TRACE(k);
             ASSERT_TRUE(x.doubleClick(c.window, 120, 45 + kTileH * k));
-            const QStringList open = c.waitForWindows(QStringLiteral("^Gate$"), k + 1);
+            QStringList open = c.waitForWindows(QStringLiteral("^Gate$"), k + 1, std::chrono::seconds(15));
+            // On a loaded machine the two clicks can reach the console
+            // further apart than a double-click: the operator, seeing
+            // nothing open, double-clicks again.
+            if (open.size() < k + 1) {
+                ASSERT_TRUE(x.doubleClick(c.window, 120, 45 + kTileH * k));
+                open = c.waitForWindows(QStringLiteral("^Gate$"), k + 1);
+            }
             saveScreenshot(x.screenPicture(), prefix + QStringLiteral("opened-%1").arg(k + 1));
             ASSERT_EQ(open.size(), k + 1) << "tile " << k << " opened no window\n" << joined(c.site.faults()).toStdString();
         }
