@@ -308,10 +308,29 @@ SqlWorkers::Clock::time_point SqlWorkers::makeWay(Clock::time_point now)
         if (w.running == 0 || w.makingWay)
             return never;
     // The job that did not make way yet goes first; when it finds nothing
-    // to stop, the one that made way first.
+    // to stop, the one that made way first. Of the addresses that have used
+    // the workers less than a slice, each as good as new, it is the newest
+    // job: else a client's short statement would wait for every address that
+    // came at once before it to have its first slice, however many.
+    const int most = std::max(1, limits_.workers - 1);
+    const double little = std::chrono::duration<double, std::milli>(limits_.slice).count();
+    auto newest = queue_.end();
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        Source& s = sources_[it->source];
+        if (it->lost == Clock::duration::zero() && s.running < most && usage(s, now) < little)
+            newest = it;
+    }
     auto again = never;
-    auto waiter = fresh;
-    Worker* chosen = fresh != queue_.end() ? toStop(*fresh, now, again) : nullptr;
+    auto waiter = newest;
+    Worker* chosen = newest != queue_.end() ? toStop(*newest, now, again) : nullptr;
+    // It waits for a statement that will have to make way for it soon (its
+    // use is below the slice), rather than lose it to an older one's.
+    if (!chosen && again != never)
+        return again;
+    if (!chosen && fresh != queue_.end() && fresh != newest) {
+        waiter = fresh;
+        chosen = toStop(*fresh, now, again);
+    }
     if (!chosen && stopped != queue_.end()) {
         waiter = stopped;
         chosen = toStop(*stopped, now, again);

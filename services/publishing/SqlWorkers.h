@@ -23,8 +23,12 @@
 // has used the workers clearly less lately, the statement that has run for
 // at least a short slice, of the address holding the most workers and then
 // having used them most, is stopped and its job queued again, to run anew
-// in its turn (a stopped statement changes nothing). So long statements of
-// any number of addresses keep no client waiting for more than the slice.
+// in its turn (a stopped statement changes nothing); of the jobs of
+// addresses that have used the workers less than a slice, it is the newest
+// that a statement makes way for, so a client's short statement waits for
+// no crowd of new addresses that came at once before it, each to have its
+// first slice. So long statements of any number of addresses keep no client
+// waiting for more than the slice.
 // A statement runs anew from its start, so a job whose statement was
 // stopped for others keeps a share that lets it finish: when no job that
 // never made way waits, or none finds a statement to stop, the one that

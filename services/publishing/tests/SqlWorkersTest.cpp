@@ -1,7 +1,7 @@
 // The workers of the clients' statements on a real database file: which
 // address's job runs next, what a full queue does, the jobs of a connection
-// that went, a transaction a job left open, and a statement that newcomers
-// stop.
+// that went, a transaction a job left open, a statement that newcomers
+// stop and a client behind many newcomers' long statements.
 #include "SqlWorkers.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +298,49 @@ TEST_F(SqlWorkersTest, AStatementStoppedForEverNewAddressesStillFinishes)
     ASSERT_FALSE(finished.empty()) << "the client's statement did not finish within a minute";
     EXPECT_EQ(finished[0].first, "client") << finished[0].second.toStdString();
     EXPECT_EQ(counted, rows);
+}
+
+// Many addresses' endless statements submitted at once, more than the
+// workers, then a short statement of a client that has used the workers a
+// little: every address that had never run had used them less than the
+// client, so each one went first, one slice each, and the client waited for
+// them all (about 3 s with 64 of them). A statement now makes way for the
+// newest job of an address that has used the workers less than a slice: the
+// client's runs at the next slice, long before the others all had theirs.
+TEST_F(SqlWorkersTest, AClientIsNotHeldBehindEveryNewAddressesLongStatement)
+{
+    std::mutex m; // before the workers, whose jobs use them until they end
+    std::set<int> attackersRan;
+    SqlWorkers workers(file, limits(4));
+    const QString client = QStringLiteral("10.0.0.1");
+    std::promise<void> used;
+    ASSERT_TRUE(workers.submit(client, 1, [&](SqlConnection*, const QString&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        used.set_value();
+        return true;
+    }));
+    ASSERT_EQ(used.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    constexpr int kAttackers = 32;
+    for (int i = 0; i < kAttackers; ++i)
+        ASSERT_TRUE(workers.submit(QStringLiteral("10.1.0.%1").arg(1 + i), 100 + i,
+                                   [&, i](SqlConnection* c, const QString&) {
+                                       {
+                                           std::lock_guard lock(m);
+                                           attackersRan.insert(i);
+                                       }
+                                       if (c)
+                                           runStatement(*c, kEndless);
+                                       return !(c && c->madeWay());
+                                   }));
+    std::promise<std::size_t> before; // how many attackers had run when the client's job began
+    ASSERT_TRUE(workers.submit(client, 2, [&](SqlConnection*, const QString&) {
+        std::lock_guard lock(m);
+        before.set_value(attackersRan.size());
+        return true;
+    }));
+    auto ran = before.get_future();
+    ASSERT_EQ(ran.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    EXPECT_LT(ran.get(), static_cast<std::size_t>(kAttackers) / 2);
 }
 
 } // namespace
