@@ -1038,14 +1038,14 @@ def marks_above(text, at):
     return None, None, None
 
 
-def listed_numbers(spec):
+def listed_numbers(listing):
     """The numbers of a list "259, 261, 300-302"; none for "those given to
     F", which are asked for where F is called."""
     numbers = set()
-    if spec.startswith("those"):
+    if listing.startswith("those"):
         return numbers
-    for part in spec.split(","):
-        low, _, high = part.strip().partition("-")
+    for item in listing.split(","):
+        low, _, high = item.strip().partition("-")
         numbers.update(range(int(low), int(high or low) + 1))
     return numbers
 
