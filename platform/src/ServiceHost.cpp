@@ -189,8 +189,13 @@ void ServiceHost::installStopHandlers(std::function<void()> onStop)
     if (!g_onStop)
         g_onStop = new std::function<void()>;
     *g_onStop = std::move(onStop);
-    if (g_wakeFd.load() >= 0)
+    if (g_wakeFd.load() >= 0) {
+        // A stop that came while an earlier callback (or none) was in place
+        // reaches this one too.
+        if (g_stop.load())
+            onStopSignal(0);
         return;
+    }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return;
@@ -223,6 +228,8 @@ void ServiceHost::installStopHandlers(std::function<void()> onStop)
     sa.sa_flags = SA_RESTART | SA_SIGINFO;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+    if (g_stop.load())
+        onStopSignal(0);
 }
 
 void ServiceHost::restrictStopSenders(const std::vector<unsigned>& uids)
@@ -242,6 +249,8 @@ bool ServiceHost::writePidFile(std::string_view name, std::string* error)
 {
     if (!validName(name, error))
         return false;
+    if (g_wakeFd.load() < 0)
+        installStopHandlers();
     if (auto other = readPidFile(name); other && other->pid != ::getpid() && alive(*other)) {
         setError(error, "service " + std::string(name) + " already runs as process " + std::to_string(other->pid));
         return false;

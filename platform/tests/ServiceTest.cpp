@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <optional>
@@ -490,6 +491,27 @@ TEST(ServiceHost, StopSignalsOfOtherSendersAreIgnoredOnceRestricted)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: another user's signal counted; 3: the own user's did not";
+}
+
+// Whoever reads a service's pid may stop it at once: a stop sent as soon as
+// the pid file names the process, before the service installed its own
+// handler, is kept for that handler and never kills the process.
+TEST(ServiceHost, AStopSentOnceThePidFileNamesTheServiceReachesItsHandler)
+{
+    ServiceHome home;
+    ChildProcess child([](ChildProcess&) {
+        if (!ServiceHost::writePidFile("early"))
+            return 2;
+        ::raise(SIGTERM);
+        if (!ServiceHost::stopRequested())
+            return 3;
+        std::atomic<bool> called{false};
+        ServiceHost::installStopHandlers([&called] { called = true; });
+        for (int i = 0; i < 2000 && !called; ++i)
+            std::this_thread::sleep_for(5ms);
+        return called ? 0 : 4;
+    });
+    EXPECT_EQ(child.wait(30s), 0) << "-1: the stop killed the process; 3: it was not kept; 4: the handler never ran";
 }
 
 // A pid file names the process to signal: one that another member of the

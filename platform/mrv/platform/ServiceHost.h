@@ -75,6 +75,7 @@ public:
     // Installs SIGTERM/SIGINT handlers that set the stop flag and call
     // `onStop` (from a safe context, not inside the signal handler: on a
     // thread of its own, so Qt services post to their event loop from it).
+    // A stop that came before (see writePidFile) calls `onStop` at once.
     static void installStopHandlers(std::function<void()> onStop = {});
     // From now on a SIGTERM or SIGINT counts only when sent by one of `uids`
     // (at most four; a signal of the kernel, such as the terminal's, counts
@@ -83,6 +84,9 @@ public:
     static bool stopRequested();
     static void requestStop();
     // Writes <run>/<name>.pid for the pid-file backend; removed on exit.
+    // Whoever reads the pid may stop the service at once, so the stop
+    // handlers are installed first when the service has not done so yet: a
+    // SIGTERM then counts as a stop request, never kills the process.
     static bool writePidFile(std::string_view name, std::string* error = nullptr);
     static void removePidFile(std::string_view name);
     // Writes or removes the systemd unit (/etc/systemd/system/<name>.service,
