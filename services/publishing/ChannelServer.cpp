@@ -28,6 +28,19 @@ mrv::platform::GuessThrottle::Limits guessLimits(const ChannelServer::Limits& li
             .ipv6Prefix = limits.ipv6Prefix};
 }
 
+// Connections count by their network, as guesses do, so that ever new
+// addresses of one network share that network's places.
+mrv::platform::ConnectionAdmission::Limits admissionLimits(const ChannelServer::Limits& limits)
+{
+    return {.connections = limits.maxConnections,
+            .perSource = limits.maxPerSource,
+            .reserved = limits.maxConnections / 4, // kept for connections whose password passed
+            .authenticateWithin = std::chrono::milliseconds(limits.loginMs),
+            .shareAuthenticated = true,
+            .ipv4Prefix = limits.ipv4Prefix,
+            .ipv6Prefix = limits.ipv6Prefix};
+}
+
 } // namespace
 
 ChannelServer::ChannelServer(ServiceContext& context, QObject* parent)
@@ -40,11 +53,7 @@ ChannelServer::ChannelServer(ServiceContext& context, const Limits& limits, QObj
     , context_(context)
     , limits_(limits)
     , server_(new QTcpServer(this))
-    , admission_({.connections = limits.maxConnections,
-                  .perSource = limits.maxPerSource,
-                  .reserved = limits.maxConnections / 4, // kept for connections whose password passed
-                  .authenticateWithin = std::chrono::milliseconds(limits.loginMs),
-                  .shareAuthenticated = true})
+    , admission_(admissionLimits(limits))
     , passwords_(guessLimits(limits))
     , logins_(guessLimits(limits))
 {
@@ -252,10 +261,11 @@ void ChannelServer::process(std::uint64_t id)
         QTimer::singleShot(0, this, [this, id] { process(id); });
 }
 
-void ChannelServer::setGuessNetworks(int ipv4Prefix, int ipv6Prefix)
+void ChannelServer::setNetworks(int ipv4Prefix, int ipv6Prefix)
 {
     limits_.ipv4Prefix = ipv4Prefix;
     limits_.ipv6Prefix = ipv6Prefix;
+    admission_.setLimits(admissionLimits(limits_));
     passwords_.setLimits(guessLimits(limits_));
     logins_.setLimits(guessLimits(limits_));
 }
@@ -399,7 +409,12 @@ void ChannelServer::dispatchSql(Connection& c, const CommandEntry& entry, Reques
     };
     // A job that is not taken is answered at once, with the reason.
     c.running = true;
-    workers_->submit(c.source, c.id, std::move(job));
+    // Networks share the workers before their addresses do: else every
+    // address never seen before has used them less than any client, and
+    // ever new ones with endless statements keep a client's from running.
+    const std::string network = mrv::platform::ConnectionAdmission::networkOf(
+        c.source.toStdString(), {.ipv4Prefix = limits_.ipv4Prefix, .ipv6Prefix = limits_.ipv6Prefix});
+    workers_->submit(c.source, QString::fromStdString(network), c.id, std::move(job));
 }
 
 void ChannelServer::answer(Connection& c, const CommandEntry* entry, std::int32_t code, const Reply& reply)

@@ -35,17 +35,17 @@
 // when it ends. A request must be complete within a time of its own from
 // its first byte, however slowly its bytes trickle in, and a client that
 // stops reading its replies ends when they have not moved for a while. One
-// source address holds at most a share of the connections, so that it
-// cannot lock others out; a connection that has not sent a request with the
+// network (of the prefix lengths setNetworks gives) holds at most a share of
+// the connections, so that its addresses cannot lock others out; a connection that has not sent a request with the
 // right password within a few seconds ends, a share of the slots is kept
 // for those that have, and when the slots are full the oldest of those
 // that have not makes room for a new one; when those that have hold every
-// slot (the channel password is every client's), the oldest of the address
-// holding the most makes room for an address holding fewer
+// slot (the channel password is every client's), the oldest of the network
+// holding the most makes room for a network holding fewer
 // (ConnectionAdmission). A connection whose statement waits for a worker
 // or runs is not silent; a long statement makes way for the statements of
-// addresses that used the workers less, and runs again in its turn
-// (SqlWorkers).
+// networks and addresses that used the workers less, and runs again in its
+// turn (SqlWorkers).
 #include "Commands.h"
 #include "SqlWorkers.h"
 
@@ -77,7 +77,7 @@ public:
         int markedIdleMs = 3600000;  // the same while it holds a file mark
         int checkIntervalMs = 30000; // how often silence is looked for
         int maxConnections = 2000;
-        int maxPerSource = 256;        // connections one address may hold
+        int maxPerSource = 256;        // connections one network may hold
         int loginMs = 10000;           // connect to the first request whose password passed (above maxDelayMs)
         int requestMs = 60000;         // first byte of a request to its last
         int sendMs = 60000;            // a reply that does not move for this long ends its connection
@@ -88,7 +88,7 @@ public:
         int forgetAfterMs = 600000;    // quiet time after which failures are forgotten
         int globalGuesses = 20;        // wrong-password budget of all addresses that have not passed: a burst
         double globalGuessesPerSecond = 2; // and then a second
-        int ipv4Prefix = 24;           // the bits of an address that name its network, for the budget
+        int ipv4Prefix = 24;           // the bits of an address that name its network
         int ipv6Prefix = 64;
         SqlWorkers::Limits sql;        // the workers of the clients' statements
     };
@@ -105,8 +105,9 @@ public:
     // Listens on `address` (every IPv4 address by default; port 0: a free one).
     bool listen(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4));
     quint16 port() const;
-    // The networks that wrong passwords mark (settings NETPREFIX4, NETPREFIX6).
-    void setGuessNetworks(int ipv4Prefix, int ipv6Prefix);
+    // The prefix lengths of a network (settings NETPREFIX4, NETPREFIX6), by
+    // which connections, wrong passwords and the workers are counted.
+    void setNetworks(int ipv4Prefix, int ipv6Prefix);
     int connectionCount() const { return static_cast<int>(connections_.size()); }
     // Closes every connection and the listener.
     void closeAll();

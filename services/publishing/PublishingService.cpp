@@ -91,7 +91,7 @@ bool startListening(ServiceContext& context, ChannelServer& server, std::int32_t
         return false;
     }
     using mrv::platform::ConnectionAdmission;
-    server.setGuessNetworks(
+    server.setNetworks(
         ConnectionAdmission::prefixSetting(context.GetPrmDef(QStringLiteral("NETPREFIX4"), QString()).toStdString(), 32,
                                            ChannelServer::Limits{}.ipv4Prefix),
         ConnectionAdmission::prefixSetting(context.GetPrmDef(QStringLiteral("NETPREFIX6"), QString()).toStdString(), 128,

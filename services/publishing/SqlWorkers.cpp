@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace mrv::lindqvar {
@@ -46,46 +47,58 @@ double SqlWorkers::usage(Source& source, Clock::time_point now) const
     return source.usageMs;
 }
 
-bool SqlWorkers::submit(const QString& source, std::uint64_t connection, Job job)
+bool SqlWorkers::submit(const QString& source, const QString& network, std::uint64_t connection, Job job)
 {
     QString refusal;
     Job lost; // the job whose place this one takes
     {
         std::lock_guard lock(mutex_);
         const auto now = Clock::now();
-        for (auto it = sources_.begin(); it != sources_.end();)
-            it = it->second.held == 0 && usage(it->second, now) < 1 ? sources_.erase(it) : std::next(it);
+        for (auto* shares : {&sources_, &networks_})
+            for (auto it = shares->begin(); it != shares->end();)
+                it = it->second.held == 0 && usage(it->second, now) < 1 ? shares->erase(it) : std::next(it);
         Source& mine = sources_[source];
-        const int mineWaiting = mine.held - mine.running;
+        Source& mineNet = networks_[network];
         if (stopping_) {
             refusal = QStringLiteral("refused: the service is stopping");
         } else if (mine.held >= limits_.perSource) {
             refusal = QStringLiteral("refused: %1 statements of this address wait or run").arg(mine.held);
         } else if (static_cast<int>(queue_.size()) >= limits_.queued) {
-            // The newest waiting job of the address that holds the most
-            // waiting ones gives way, when that is more than this one's.
-            const QString* crowded = nullptr;
-            int most = mineWaiting + 1;
-            for (const auto& [name, s] : sources_)
-                if (s.held - s.running > most) {
-                    most = s.held - s.running;
-                    crowded = &name;
-                }
-            if (!crowded) {
+            // The newest waiting job of the network that holds the most
+            // waiting ones gives way, when that is more than this one's;
+            // else of the address that does.
+            const auto crowding = [](const std::map<QString, Source>& shares, int than) {
+                const QString* crowded = nullptr;
+                for (const auto& [name, s] : shares)
+                    if (s.held - s.running > than) {
+                        than = s.held - s.running;
+                        crowded = &name;
+                    }
+                return crowded;
+            };
+            const QString* crowdedNet = crowding(networks_, mineNet.held - mineNet.running + 1);
+            const QString* crowded = crowdedNet ? nullptr : crowding(sources_, mine.held - mine.running + 1);
+            if (!crowdedNet && !crowded) {
                 refusal = QStringLiteral("refused: %1 statements wait already").arg(queue_.size());
             } else {
-                const auto it = std::find_if(queue_.rbegin(), queue_.rend(),
-                                             [&](const Entry& e) { return e.source == *crowded; });
+                const auto it = std::find_if(queue_.rbegin(), queue_.rend(), [&](const Entry& e) {
+                    return crowded ? e.source == *crowded : e.network == *crowdedNet;
+                });
                 lost = std::move(it->job);
                 --sources_[it->source].held;
+                --networks_[it->network].held;
                 queue_.erase(std::next(it).base());
             }
         }
         if (refusal.isEmpty()) {
             ++mine.held;
-            queue_.push_back({source, connection, std::move(job)});
-        } else if (mine.held == 0 && mine.usageMs < 1) {
-            sources_.erase(source);
+            ++mineNet.held;
+            queue_.push_back({source, network, connection, std::move(job)});
+        } else {
+            if (mine.held == 0 && mine.usageMs < 1)
+                sources_.erase(source);
+            if (mineNet.held == 0 && mineNet.usageMs < 1)
+                networks_.erase(network);
         }
     }
     if (!refusal.isEmpty()) {
@@ -105,6 +118,7 @@ void SqlWorkers::cancel(std::uint64_t connection)
     for (auto it = queue_.begin(); it != queue_.end();) {
         if (it->connection == connection) {
             --sources_[it->source].held;
+            --networks_[it->network].held;
             it = queue_.erase(it);
         } else {
             ++it;
@@ -118,32 +132,60 @@ void SqlWorkers::cancel(std::uint64_t connection)
         }
 }
 
+std::optional<SqlWorkers::Standing> SqlWorkers::lead()
+{
+    const int most = std::max(1, limits_.workers - 1);
+    std::optional<Standing> first;
+    for (const Entry& e : queue_)
+        if (sources_[e.source].running < most) {
+            const Source& n = networks_[e.network];
+            const Standing standing{n.running, n.held};
+            if (!first || standing < *first)
+                first = standing;
+        }
+    return first;
+}
+
+bool SqlWorkers::leads(const Entry& e, const std::optional<Standing>& first)
+{
+    const Source& n = networks_[e.network];
+    return first && Standing{n.running, n.held} == *first;
+}
+
 std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next(Clock::time_point now, bool madeWay)
 {
     const int most = std::max(1, limits_.workers - 1);
+    const auto first = lead();
     auto best = queue_.end();
     // The jobs that made way go in the order they were first stopped.
     if (madeWay) {
         for (auto it = queue_.begin(); it != queue_.end(); ++it)
-            if (it->lost > Clock::duration::zero() && sources_[it->source].running < most &&
+            if (it->lost > Clock::duration::zero() && sources_[it->source].running < most && leads(*it, first) &&
                 (best == queue_.end() || it->stopped < best->stopped))
                 best = it;
         return best;
     }
-    std::tuple<int, double> bestRank{most, 0.0};
+    Rank bestRank{};
     // A source's rank is the same for each of its jobs: its oldest is taken.
     std::map<QString, bool> seen;
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        if (it->lost > Clock::duration::zero() || !seen.emplace(it->source, true).second)
+        if (it->lost > Clock::duration::zero() || !seen.emplace(it->source, true).second ||
+            sources_[it->source].running >= most || !leads(*it, first))
             continue;
-        Source& s = sources_[it->source];
-        const std::tuple<int, double> rank{s.running, usage(s, now)};
-        if (std::get<0>(rank) < most && (best == queue_.end() || rank < bestRank)) {
+        const Rank r = rank(it->source, it->network, now);
+        if (best == queue_.end() || r < bestRank) {
             best = it;
-            bestRank = rank;
+            bestRank = r;
         }
     }
     return best;
+}
+
+SqlWorkers::Rank SqlWorkers::rank(const QString& source, const QString& network, Clock::time_point now)
+{
+    Source& n = networks_[network];
+    Source& s = sources_[source];
+    return {n.running, n.held, usage(n, now), s.running, usage(s, now)};
 }
 
 std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next(Clock::time_point now)
@@ -152,13 +194,15 @@ std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next(Clock::time_point now)
     return fresh != queue_.end() ? fresh : next(now, true);
 }
 
-void SqlWorkers::release(const QString& source)
+void SqlWorkers::release(const QString& source, const QString& network)
 {
-    const auto it = sources_.find(source);
-    if (it == sources_.end())
-        return;
-    --it->second.held;
-    --it->second.running;
+    for (auto [shares, name] : {std::pair{&sources_, &source}, std::pair{&networks_, &network}}) {
+        const auto it = shares->find(*name);
+        if (it == shares->end())
+            continue;
+        --it->second.held;
+        --it->second.running;
+    }
 }
 
 void SqlWorkers::run(std::size_t index)
@@ -188,8 +232,10 @@ void SqlWorkers::run(std::size_t index)
             entry = std::move(*it);
             queue_.erase(it);
             ++sources_[entry.source].running;
+            ++networks_[entry.network].running;
             w.running = entry.connection;
             w.source = entry.source;
+            w.network = entry.network;
             w.since = Clock::now();
             w.share = std::max<Clock::duration>(limits_.slice, 2 * entry.lost);
             w.again = entry.lost > Clock::duration::zero();
@@ -229,15 +275,19 @@ void SqlWorkers::run(std::size_t index)
             w.cancelled = false;
             const auto now = Clock::now();
             Source& s = sources_[entry.source];
-            s.usageMs = usage(s, now) + std::chrono::duration<double, std::milli>(now - start).count();
+            Source& n = networks_[entry.network];
+            const double ran = std::chrono::duration<double, std::milli>(now - start).count();
+            s.usageMs = usage(s, now) + ran;
+            n.usageMs = usage(n, now) + ran;
             if (again) {
                 --s.running;
+                --n.running;
                 if (entry.lost == Clock::duration::zero())
                     entry.stopped = now;
                 entry.lost = now - start;
                 queue_.push_front(std::move(entry));
             } else {
-                release(entry.source);
+                release(entry.source, entry.network);
             }
         }
         // A job of its source may run now.
@@ -251,28 +301,35 @@ void SqlWorkers::run(std::size_t index)
 SqlWorkers::Worker* SqlWorkers::toStop(const Entry& waiting, Clock::time_point now, Clock::time_point& again)
 {
     const QString& waiter = waiting.source;
-    const int waiterRuns = sources_[waiter].running;
     // A job that made way waits as one whose address has used nothing, for
     // a statement that did not.
     const bool madeWay = waiting.lost > Clock::duration::zero();
-    const double margin = (madeWay ? 0.0 : usage(sources_[waiter], now)) +
-                          std::chrono::duration<double, std::milli>(limits_.slice).count();
+    const double slice = std::chrono::duration<double, std::milli>(limits_.slice).count();
     // The statement that used up its share, else, when every other keeps a
     // longer one, the one of those that is past the slice.
     Worker* chosen = nullptr;
     Worker* keeping = nullptr;
-    std::tuple<int, double> worst{0, 0.0};
-    std::tuple<int, double> worstKeeping{0, 0.0};
+    std::tuple<int, int, double> worst{0, 0, 0.0};
+    std::tuple<int, int, double> worstKeeping{0, 0, 0.0};
     bool another = false;
     for (Worker& w : workers_) {
         if (!w.connection || w.source == waiter || (madeWay && w.again))
             continue;
-        Source& s = sources_[w.source];
-        if (s.running <= waiterRuns)
+        // Between networks their shares are weighed, within one network
+        // its addresses'. A network that holds more jobs than the waiter's
+        // makes way whatever it used: ever new addresses have used little,
+        // and a client's network that asks one thing at a time would else
+        // lose its worker to each new one.
+        const bool across = w.network != waiting.network;
+        Source& s = across ? networks_[w.network] : sources_[w.source];
+        Source& mine = across ? networks_[waiting.network] : sources_[waiter];
+        if (s.running <= mine.running)
             continue;
+        const double margin =
+            across && s.held > mine.held ? 0.0 : (madeWay ? 0.0 : usage(mine, now)) + slice;
         const auto ran = now - w.since;
         const double used = usage(s, now) + std::chrono::duration<double, std::milli>(ran).count();
-        const std::tuple<int, double> rank{s.running, used};
+        const std::tuple<int, int, double> rank{s.running, s.held, used};
         if (ran < w.share || used <= margin) {
             // Looked at again when it may have to make way: past the slice
             // for want of another, at the end of its share anyway.
@@ -311,13 +368,17 @@ SqlWorkers::Clock::time_point SqlWorkers::makeWay(Clock::time_point now)
     // to stop, the one that made way first. Of the addresses that have used
     // the workers less than a slice, each as good as new, it is the newest
     // job: else a client's short statement would wait for every address that
-    // came at once before it to have its first slice, however many.
+    // came at once before it to have its first slice, however many. All of
+    // them are jobs of the networks that go first, so that ever new
+    // addresses of a few networks do not go before every other network's
+    // client.
     const int most = std::max(1, limits_.workers - 1);
     const double little = std::chrono::duration<double, std::milli>(limits_.slice).count();
+    const auto first = lead();
     auto newest = queue_.end();
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
         Source& s = sources_[it->source];
-        if (it->lost == Clock::duration::zero() && s.running < most && usage(s, now) < little)
+        if (it->lost == Clock::duration::zero() && s.running < most && usage(s, now) < little && leads(*it, first))
             newest = it;
     }
     auto again = never;

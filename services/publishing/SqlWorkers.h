@@ -7,38 +7,43 @@
 // (SqlConnection::restrictToRemoteStatements); whatever transaction a job
 // leaves open on it is rolled back before the next job runs.
 //
-// Addresses share the workers: one address runs on all workers but one at
-// most, and the next job is that of the address running the fewest, then of
-// the one that took the least worker time lately (forgotten by halves), then
-// the oldest. So a client that has waited for nothing yet goes before the
-// addresses that keep the workers busy, however many of them there are. The
-// queue is bounded as a whole and for each address; when it is full, a job
-// of an address holding fewer waiting jobs than another takes the place of
-// that other's newest. A job that is not taken, or loses its place, is
-// answered at once as refused. A connection has one job at a time; when it
-// ends, its waiting job is dropped and its running one stopped.
+// Networks share the workers, and the addresses of a network share its part:
+// one address runs on all workers but one at most, and the next job is that
+// of the network running the fewest, then of the one that took the least
+// worker time lately (forgotten by halves), then the same of its addresses,
+// then the oldest. So a client that has waited for nothing yet goes before
+// the addresses that keep the workers busy, however many of them there are,
+// and ever new addresses of a few networks do not go before the clients of
+// every other. The queue is bounded as a whole and for each address; when it
+// is full, a job of a network holding fewer waiting jobs than another takes
+// the place of that other's newest, else one of an address that does of the
+// other address's. A job that is not taken, or loses its place, is answered
+// at once as refused. A connection has one job at a time; when it ends, its
+// waiting job is dropped and its running one stopped.
 //
 // A worker is not held for long against a client that waits: when every
-// worker is busy and a job waits whose address runs fewer statements and
-// has used the workers clearly less lately, the statement that has run for
-// at least a short slice, of the address holding the most workers and then
-// having used them most, is stopped and its job queued again, to run anew
-// in its turn (a stopped statement changes nothing); of the jobs of
-// addresses that have used the workers less than a slice, it is the newest
-// that a statement makes way for, so a client's short statement waits for
-// no crowd of new addresses that came at once before it, each to have its
-// first slice. So long statements of any number of addresses keep no client
-// waiting for more than the slice.
-// A statement runs anew from its start, so a job whose statement was
-// stopped for others keeps a share that lets it finish: when no job that
-// never made way waits, or none finds a statement to stop, the one that
-// first made way goes next, as if its address had used nothing, in place
-// of a statement that never made way; and running again, it keeps its
-// worker for twice as long as it ran last, unless every statement that
-// could make way keeps such a share (then the one past the slice that
-// would have gone first does). Else newcomers, each of which has used the
-// workers less, would stop a long statement each time it ran. A worker
-// freed for a waiting job goes to that job.
+// worker is busy and a job waits whose network (within its network: whose
+// address) runs fewer statements and has used the workers clearly less
+// lately, the statement that has run for at least a short slice, of the
+// address holding the most workers and then having used them most, is stopped
+// and its job queued again, to run anew in its turn (a stopped statement
+// changes nothing; between networks, that of a network holding more jobs than
+// the waiter's whatever it used, as ever new addresses have used little); of
+// the jobs of addresses that have used the workers less than a slice, in the
+// networks that go first, it is the newest that a statement makes way for, so
+// a client's short statement waits for no crowd of new addresses that came at
+// once before it, each to have its first slice. So long statements of any
+// number of addresses keep no client waiting for more than the slice. A
+// statement runs anew from its start, so a job whose statement was stopped
+// for others keeps a share that lets it finish: when, of the networks that
+// go first, no job that never made way waits, or none finds a statement to
+// stop, the one that first made way goes next, as if its address had used nothing, in place of a statement that
+// never made way; and running again, it keeps its worker for twice as long as
+// it ran last, unless every statement that could make way keeps such a share
+// (then the one past the slice that would have gone first does). Else
+// newcomers, each of which has used the workers less, would stop a long
+// statement each time it ran. A worker freed for a waiting job goes to that
+// job.
 #include "database/SqlConnection.h"
 
 #include <QString>
@@ -50,7 +55,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace mrv::lindqvar {
@@ -79,9 +87,15 @@ public:
     SqlWorkers(const SqlWorkers&) = delete;
     SqlWorkers& operator=(const SqlWorkers&) = delete;
 
-    // Queues the job of connection `connection` of a source. When it is not
-    // taken the job has been run, refused, before this returns (false).
-    bool submit(const QString& source, std::uint64_t connection, Job job);
+    // Queues the job of connection `connection` of a source (an address) of
+    // `network`. When it is not taken the job has been run, refused, before
+    // this returns (false).
+    bool submit(const QString& source, const QString& network, std::uint64_t connection, Job job);
+    // The same, the address a network of its own.
+    bool submit(const QString& source, std::uint64_t connection, Job job)
+    {
+        return submit(source, source, connection, std::move(job));
+    }
     // The connection is gone: its waiting job is dropped unanswered, its
     // running statement stopped.
     void cancel(std::uint64_t connection);
@@ -90,21 +104,26 @@ private:
     using Clock = std::chrono::steady_clock;
     struct Entry {
         QString source;
+        QString network;
         std::uint64_t connection = 0;
         Job job;
         std::chrono::steady_clock::duration lost{};    // how long its statement ran when last stopped for others
         std::chrono::steady_clock::time_point stopped{}; // when it was first stopped so
     };
+    // An address's share, and its network's.
     struct Source {
         int held = 0;    // running or waiting
         int running = 0;
         double usageMs = 0; // worker time, halved every half-life
         Clock::time_point usageAt;
     };
+    using Rank = std::tuple<int, int, double, int, double>;
+    using Standing = std::pair<int, int>; // a network's running and held jobs
     struct Worker {
         mrv::brennix::SqlConnection* connection = nullptr; // null until open
         std::uint64_t running = 0;                         // the connection whose job runs
         QString source;                                    // and its address
+        QString network;                                   // and network
         Clock::time_point since;                           // when the job began
         Clock::duration share{};                           // how long it runs before it may make way
         bool again = false;                                // its job made way before
@@ -118,15 +137,25 @@ private:
     // something changes.
     Clock::time_point makeWay(Clock::time_point now);
     void watch();
-    // The waiting job to run next, queue_.end() when none may run now: one
-    // that did not make way yet, else one that did.
+    // The standing of the networks that go first: the fewest running, then
+    // the fewest held, of those with a job that may run now; none when no
+    // job may.
+    std::optional<Standing> lead();
+    bool leads(const Entry& e, const std::optional<Standing>& first);
+    // The waiting job to run next, queue_.end() when none may run now: of
+    // the networks that go first, one that did not make way yet, else one
+    // that did.
     std::deque<Entry>::iterator next(Clock::time_point now);
     std::deque<Entry>::iterator next(Clock::time_point now, bool madeWay);
     // The statement to stop for the waiting job, null when none is now;
     // `again` gets when one may be.
     Worker* toStop(const Entry& waiting, Clock::time_point now, Clock::time_point& again);
     double usage(Source& source, Clock::time_point now) const;
-    void release(const QString& source);
+    // Who goes first: the network running the fewest statements, then
+    // holding the fewest jobs, then the one that took the least worker time
+    // lately, then the same of the address.
+    Rank rank(const QString& source, const QString& network, Clock::time_point now);
+    void release(const QString& source, const QString& network);
 
     const QString file_;
     const Limits limits_;
@@ -135,6 +164,7 @@ private:
     std::condition_variable watchWake_;
     std::deque<Entry> queue_;
     std::map<QString, Source> sources_;
+    std::map<QString, Source> networks_;
     std::vector<Worker> workers_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;

@@ -210,6 +210,57 @@ TEST_F(Bounds, AFloodFromOneSourceDoesNotLockOthersOut)
         ::close(fd);
 }
 
+// Connections that logged in, each from an address never seen before, all
+// of one network: each address held one, so every newcomer took the place
+// of the newest connection, at once that of a client of another network.
+// Connections now count by their network: the newcomers' network holds its
+// share, and the client keeps its place.
+TEST_F(Bounds, EverNewAddressesOfOneNetworkShareItsPlaces)
+{
+    ChannelServer::Limits limits;
+    limits.maxConnections = 16;
+    limits.maxPerSource = 8;
+    ChannelServer server(context, limits);
+    ASSERT_TRUE(server.listen(0));
+    // Asks the version on `fd` (on a thread of its own while this one
+    // serves): whether the whole answer came.
+    const auto asked = [&](int fd) {
+        auto answer = std::async(std::launch::async, [fd] {
+            timeval tv{30, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            const QByteArray ask = request(10, "MAJOR");
+            if (::send(fd, ask.constData(), static_cast<size_t>(ask.size()), MSG_NOSIGNAL) != ask.size())
+                return false;
+            QByteArray got;
+            char buf[256];
+            while (got.size() < 8 || got.size() < 8 + qFromLittleEndian<qint32>(got.constData() + 4)) {
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    return false;
+                got.append(buf, n);
+            }
+            return true;
+        });
+        EXPECT_TRUE(spinUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+        return answer.get();
+    };
+    std::vector<int> fds;
+    const auto newcomers = [&](int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            fds.push_back(dialFrom(("127.1.0." + std::to_string(i)).c_str(), server.port()));
+            asked(fds.back());
+        }
+    };
+    newcomers(1, limits.maxConnections);
+    const int client = dialFrom("127.0.0.1", server.port());
+    fds.push_back(client);
+    ASSERT_TRUE(asked(client));
+    newcomers(limits.maxConnections + 1, limits.maxConnections + 8);
+    EXPECT_TRUE(asked(client)) << "the client lost its place to a newcomer";
+    for (const int fd : fds)
+        ::close(fd);
+}
+
 TEST_F(Bounds, SlowRequestsAndUnreadRepliesEndTheirConnection)
 {
     ChannelServer::Limits limits;

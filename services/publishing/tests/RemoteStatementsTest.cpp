@@ -421,9 +421,9 @@ TEST_F(Lindqvar, AFloodOfSilentConnectionsLocksNoClientOut)
 }
 
 // Connections that logged in with the channel password, which every client
-// has, from eight addresses (256 each, the share of one address) used to
-// hold every slot for good, so that a ninth address was turned away. Now a
-// new address's connection takes the place of the oldest of the address
+// has, from eight networks (256 each, the share of one network) used to
+// hold every slot for good, so that a ninth network was turned away. Now a
+// new network's connection takes the place of the oldest of the network
 // holding the most.
 TEST_F(Lindqvar, ConnectionsThatLoggedInLeaveRoomForAnotherAddress)
 {
@@ -445,14 +445,14 @@ TEST_F(Lindqvar, ConnectionsThatLoggedInLeaveRoomForAnotherAddress)
     int served = 0;
     for (int a = 1; a <= 8; ++a)
         for (int i = 0; i < 256; ++i)
-            if (const int fd = mrv::testpeers::dialFrom(("127.0.0." + std::to_string(a)).c_str(), port); fd >= 0) {
+            if (const int fd = mrv::testpeers::dialFrom(("127.0." + std::to_string(a) + ".1").c_str(), port); fd >= 0) {
                 flood.push_back(fd);
                 served += asked(fd) == "7" ? 1 : 0;
             }
     ASSERT_GE(served, 1900) << "the flood logged in";
-    const int ninth = mrv::testpeers::dialFrom("127.0.0.9", port);
+    const int ninth = mrv::testpeers::dialFrom("127.0.9.1", port);
     ASSERT_GE(ninth, 0);
-    EXPECT_EQ(asked(ninth), "7") << "a client of a ninth address is served";
+    EXPECT_EQ(asked(ninth), "7") << "a client of a ninth network is served";
     ::close(ninth);
     for (const int fd : flood)
         ::close(fd);

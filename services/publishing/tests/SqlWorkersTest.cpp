@@ -301,46 +301,65 @@ TEST_F(SqlWorkersTest, AStatementStoppedForEverNewAddressesStillFinishes)
 }
 
 // Many addresses' endless statements submitted at once, more than the
-// workers, then a short statement of a client that has used the workers a
-// little: every address that had never run had used them less than the
-// client, so each one went first, one slice each, and the client waited for
-// them all (about 3 s with 64 of them). A statement now makes way for the
-// newest job of an address that has used the workers less than a slice: the
-// client's runs at the next slice, long before the others all had theirs.
+// workers, then a short statement of a client:
+// - each address its own network, the client having used the workers a
+//   little: every address that had never run had used them less than the
+//   client, so each one went first, one slice each, and the client waited
+//   for them all (about 3 s with 64 of them). A statement now makes way for
+//   the newest job of an address that has used the workers less than a
+//   slice: the client's runs at the next slice.
+// - the addresses all of one network, the client of another having used the
+//   workers for longer than a slice (a count of 0.3 s): again each new
+//   address went first. Networks now share the workers before their
+//   addresses do: the client's network, running nothing, goes before the
+//   one whose addresses hold every worker.
 TEST_F(SqlWorkersTest, AClientIsNotHeldBehindEveryNewAddressesLongStatement)
 {
-    std::mutex m; // before the workers, whose jobs use them until they end
-    std::set<int> attackersRan;
-    SqlWorkers workers(file, limits(4));
-    const QString client = QStringLiteral("10.0.0.1");
-    std::promise<void> used;
-    ASSERT_TRUE(workers.submit(client, 1, [&](SqlConnection*, const QString&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        used.set_value();
-        return true;
-    }));
-    ASSERT_EQ(used.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
     constexpr int kAttackers = 32;
-    for (int i = 0; i < kAttackers; ++i)
-        ASSERT_TRUE(workers.submit(QStringLiteral("10.1.0.%1").arg(1 + i), 100 + i,
-                                   [&, i](SqlConnection* c, const QString&) {
-                                       {
-                                           std::lock_guard lock(m);
-                                           attackersRan.insert(i);
-                                       }
-                                       if (c)
-                                           runStatement(*c, kEndless);
-                                       return !(c && c->madeWay());
-                                   }));
-    std::promise<std::size_t> before; // how many attackers had run when the client's job began
-    ASSERT_TRUE(workers.submit(client, 2, [&](SqlConnection*, const QString&) {
-        std::lock_guard lock(m);
-        before.set_value(attackersRan.size());
-        return true;
-    }));
-    auto ran = before.get_future();
-    ASSERT_EQ(ran.wait_for(std::chrono::minutes(1)), std::future_status::ready);
-    EXPECT_LT(ran.get(), static_cast<std::size_t>(kAttackers) / 2);
+    const struct {
+        const char* name;
+        std::chrono::milliseconds clientUsed;
+        bool oneNetwork;
+    } cases[] = {
+        {"addresses of their own networks, a client that used little", std::chrono::milliseconds(5), false},
+        {"addresses of one network, a client of another", std::chrono::milliseconds(300), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex m; // before the workers, whose jobs use them until they end
+        std::set<int> attackersRan;
+        SqlWorkers workers(file, limits(4));
+        const QString client = QStringLiteral("10.0.0.1");
+        std::promise<void> used;
+        ASSERT_TRUE(workers.submit(client, 1, [&](SqlConnection*, const QString&) {
+            std::this_thread::sleep_for(c.clientUsed);
+            used.set_value();
+            return true;
+        }));
+        ASSERT_EQ(used.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+        for (int i = 0; i < kAttackers; ++i) {
+            const QString address = QStringLiteral("10.1.0.%1").arg(1 + i);
+            ASSERT_TRUE(workers.submit(address, c.oneNetwork ? QStringLiteral("10.1.0.0/24") : address, 100 + i,
+                                       [&, i](SqlConnection* connection, const QString&) {
+                                           {
+                                               std::lock_guard lock(m);
+                                               attackersRan.insert(i);
+                                           }
+                                           if (connection)
+                                               runStatement(*connection, kEndless);
+                                           return !(connection && connection->madeWay());
+                                       }));
+        }
+        std::promise<std::size_t> before; // how many attackers had run when the client's job began
+        ASSERT_TRUE(workers.submit(client, 2, [&](SqlConnection*, const QString&) {
+            std::lock_guard lock(m);
+            before.set_value(attackersRan.size());
+            return true;
+        }));
+        auto ran = before.get_future();
+        ASSERT_EQ(ran.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+        EXPECT_LT(ran.get(), static_cast<std::size_t>(kAttackers) / 2);
+    }
 }
 
 } // namespace
