@@ -89,11 +89,12 @@ refused. Each row:
   attack addrs conns opened served/probes median_ms worst_ms idle_mb peak_mb ratio verdict
 
 The services that count addresses by their network (the supervision and
-alarm ports: a /24 of IPv4 by default) are given prefixes of 32 and 128
-(settings NETPREFIX4, NETPREFIX6) in the rows of 1, 8 and 64 addresses,
-where each loopback address stands for a network of its own; the rows of
-ever new addresses keep the default, as addresses that follow one another
-come from a few networks, unless --own-networks gives them 32 and 128 too
+alarm ports and the SQL channel: a /24 of IPv4 by default) are given
+prefixes of 32 and 128 (settings NETPREFIX4, NETPREFIX6) in the rows of 1,
+8 and 64 addresses, where each loopback address stands for a network of
+its own; the rows of ever new addresses keep the default, as addresses
+that follow one another come from a few networks, unless --own-networks
+gives them 32 and 128 too
 (each ever new address then a network never seen before).
 
 conns: the attackers' connections open when the first client came; opened:
