@@ -125,18 +125,20 @@ bool isSuiteProcessUser(uid_t uid)
 int openPrivateLock(const fs::path& lock, std::string* error, std::optional<uid_t> owner)
 {
     const uid_t self = ::geteuid();
-    const std::optional<uid_t> giveTo = self == 0 ? (owner ? owner : suiteUser()) : std::nullopt;
+    // Root makes the lock its owner's (else the suite user's); anyone else keeps it.
+    const std::optional<uid_t> chosen = self == 0 ? (owner ? owner : suiteUser()) : std::nullopt;
+    const bool give = chosen.has_value();
+    const uid_t giveTo = chosen.value_or(self);
     const auto privateToUs = [&](int fd) {
         struct stat st{};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_mode & 077) != 0)
             return false;
-        return st.st_uid == self ||
-               (self == 0 && ((giveTo && st.st_uid == *giveTo) || isSuiteProcessUser(st.st_uid)));
+        return st.st_uid == self || (self == 0 && ((give && st.st_uid == giveTo) || isSuiteProcessUser(st.st_uid)));
     };
     const auto made = [&](int fd) {
         setSiteMode(fd, 0600);
-        if (giveTo)
-            [[maybe_unused]] int rc = ::fchown(fd, *giveTo, static_cast<gid_t>(-1));
+        if (give)
+            [[maybe_unused]] int rc = ::fchown(fd, giveTo, static_cast<gid_t>(-1));
         return fd;
     };
     int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
