@@ -30,12 +30,14 @@ void Talkback::stop()
 {
     if (!thread_.joinable())
         return;
+    // Ended first: a block the stopped transmitter refuses is then no reason
+    // to ask for a retry.
+    events_.set(ended_);
     {
         std::lock_guard g(lock_);
         if (transmitter_)
             transmitter_->Stop();
     }
-    events_.set(ended_);
     thread_.join();
 }
 
@@ -107,7 +109,8 @@ int Talkback::captured(const void* data, int length, void* context)
     const int sent = self->transmitter_->Send(self->encoded_.data(), out);
     if (sent >= 0)
         return 0;
-    if (sent != -2)
+    // Refused because the talk-back is being stopped: no retry.
+    if (sent != -2 && !self->events_.isSet(self->controlStop_) && !self->events_.isSet(self->ended_))
         self->retry_();
     return 1;
 }

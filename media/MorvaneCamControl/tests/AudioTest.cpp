@@ -360,16 +360,22 @@ TEST(Talkback, SendsTheMicrophoneUntilStoppedAndAsksForARetryWhenTheCameraIsAway
     EXPECT_FALSE(talk.running());
     EXPECT_TRUE(talk.ended(0));
     const std::string url = "http://127.0.0.1:" + std::to_string(receiver.port()) + "/axis-cgi/audio/transmit.cgi";
-    talk.start(url, "talker", "s3cret");
-    EXPECT_TRUE(talk.running());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.body() >= 1600; }, 30000)) << receiver.body();
-    EXPECT_NE(receiver.head().find("Authorization: Basic dGFsa2VyOnMzY3JldA=="), std::string::npos)
-        << receiver.head();
-    EXPECT_FALSE(talk.ended(0));
-    talk.stop();
-    EXPECT_FALSE(talk.running());
-    EXPECT_TRUE(talk.ended(0));
-    EXPECT_EQ(retries.load(), 0);
+    // Stopped while it sends, several times: a block the stopping
+    // transmitter refused used to ask for a retry now and then.
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        const int sent = receiver.body();
+        talk.start(url, "talker", "s3cret");
+        EXPECT_TRUE(talk.running());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.body() >= sent + 1600; }, 30000)) << receiver.body();
+        EXPECT_NE(receiver.head().find("Authorization: Basic dGFsa2VyOnMzY3JldA=="), std::string::npos)
+            << receiver.head();
+        EXPECT_FALSE(talk.ended(0));
+        talk.stop();
+        EXPECT_FALSE(talk.running());
+        EXPECT_TRUE(talk.ended(0));
+        EXPECT_EQ(retries.load(), 0);
+    }
 
     int closedPort = 0;
     {
