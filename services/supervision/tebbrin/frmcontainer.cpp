@@ -387,14 +387,9 @@ void frmcontainer::Unload()
     if (hooks_.shutdown)
         hooks_.shutdown();
     newConf_.reset();
-    // The launch event is the service's alone: its name goes with the
-    // service, so a console asking for a check finds no service rather than
-    // setting an event that nobody waits on. (The configuration event is
-    // the consoles' as well and stays.)
-    if (launchProc_) {
-        launchProc_.reset();
-        NamedEvent::unlink(kLaunchEvent);
-    }
+    // The launch event stays: a console that asks for a check while the
+    // service is down sets it, and the next start runs the check.
+    launchProc_.reset();
     cleanUp();
     emit finished();
 }

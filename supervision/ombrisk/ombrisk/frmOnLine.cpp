@@ -34,8 +34,11 @@ namespace {
 using mrv::lang::mdl_ml::GetText;
 
 constexpr int kRecordSize = 50;
-// The service is not running; the request stays in the file.
+// The service is not running; the request waits for its start.
 constexpr std::int32_t kNoServiceText = 6201;
+// The service is not running and has left no event since the machine
+// started: nothing takes the request at its start.
+constexpr std::int32_t kNotSentText = 29885;
 
 // The service's state could not be read: the request is not handed on.
 constexpr std::int32_t kUnreadableStateText = 29831;
@@ -45,8 +48,8 @@ constexpr std::int32_t kPendingText = 29832;
 } // namespace
 
 // The event alone does not say the service runs: a service that was killed
-// leaves its event behind, and setting that one would only queue the
-// request for the service's next start.
+// or stopped leaves its event behind, and setting that one queues the
+// request for the service's next start, which takes it up at once.
 std::function<mrv::platform::ServiceControl::State()>& frmOnLine::stateQuery()
 {
     static std::function<mrv::platform::ServiceControl::State()> query = [] {
@@ -152,11 +155,17 @@ void frmOnLine::Send()
     using State = mrv::platform::ServiceControl::State;
     // A state that cannot be read is not taken for a running service.
     const State state = stateQuery()();
-    auto event = state == State::Running ? mrv::platform::NamedEvent::open(mdl_main::kLaunchEvent) : nullptr;
-    if (!event) {
-        // Without the service nothing runs the monitors: say so rather than
-        // leave the operator waiting for results.
-        const std::int32_t text = state == State::Unknown ? kUnreadableStateText : kNoServiceText;
+    auto event = state == State::Unknown ? nullptr : mrv::platform::NamedEvent::open(mdl_main::kLaunchEvent);
+    if (state != State::Running || !event) {
+        // Without the service nothing runs the monitors now: say so rather
+        // than leave the operator waiting for results. The service's event
+        // outlives it and its next start runs what the event holds; without
+        // the event nothing would, and the operator is told it was not sent.
+        std::int32_t text = kUnreadableStateText;
+        if (state != State::Unknown)
+            text = event ? kNoServiceText : kNotSentText;
+        if (event)
+            event->set();
         say(text);
         mrv::login::messageBoxes().show(this, QMessageBox::Information, windowTitle(), GetText(text),
                                         QMessageBox::Ok);

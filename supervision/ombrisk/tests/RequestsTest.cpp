@@ -149,11 +149,13 @@ TEST_F(OmbriskRequests, OnDemandWithoutAChoiceAPendingRequestOrAService)
     EXPECT_EQ(home->boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(598)});
     EXPECT_FALSE(QFile::exists(frmOnLine::RequestFile()));
 
-    // No service: the record waits in the file and the window says so.
+    // No service, and no event it left: nothing will take the request, and
+    // the window says it was not sent.
     w->ChkDisk->setChecked(true);
     w->Send();
     EXPECT_EQ(readFile(frmOnLine::RequestFile()).left(2), QByteArray("0\0", 2));
-    EXPECT_EQ(w->lblState->text(), mrv::lang::mdl_ml::GetText(6201));
+    EXPECT_EQ(w->lblState->text(), mrv::lang::mdl_ml::GetText(29885));
+    EXPECT_FALSE(NamedEvent::open(mdl_main::kLaunchEvent));
     EXPECT_EQ(home->boxes.messages.size(), 2);
     // The window grows to show the whole text.
     EXPECT_TRUE(mrv::testpeers::spinUntil([&] {
@@ -198,7 +200,7 @@ TEST_F(OmbriskRequests, OnDemandWhenTheServiceStateCannotBeRead)
 
 // A service killed outright leaves its event behind, and its pid file when
 // it ran from pid files: the window asks the service control, says that no
-// service runs and leaves the event as it was.
+// service runs now and sets the event, which the next start takes up.
 TEST_F(OmbriskRequests, OnDemandAfterTheServiceWasKilled)
 {
     QProcess gone;
@@ -224,7 +226,8 @@ TEST_F(OmbriskRequests, OnDemandAfterTheServiceWasKilled)
         w->Send();
         EXPECT_EQ(home->boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(6201)});
         EXPECT_EQ(w->lblState->text(), mrv::lang::mdl_ml::GetText(6201));
-        EXPECT_FALSE(leftover->isSet());
+        EXPECT_TRUE(leftover->isSet());
+        leftover->reset();
         EXPECT_TRUE(w->isVisible());
         delete w;
     }

@@ -1,6 +1,7 @@
 // The console against a running supervision service, the tebbrin program
-// itself: a monitor's report shows as a notice row, and the service's end,
-// a stop or a kill, as the lost connection.
+// itself: a monitor's report shows as a notice row, the service's end, a
+// stop or a kill, as the lost connection, and a check asked for meanwhile
+// runs at its next start.
 #include "ConsoleFixture.h"
 
 #include "Gbl_NET.h"
@@ -97,8 +98,8 @@ TEST_P(OmbriskWithTebbrin, ShowsTheServicesNoticesAsRows)
     ASSERT_TRUE(mrv::testpeers::spinUntil([&] { return main->Lvw->topLevelItemCount() == 3; }, 60000));
     EXPECT_EQ(frmMain::rowTag(main->Lvw->topLevelItem(2)), QStringLiteral("NOSHOW1"));
 
-    // The on-demand check after the service ran and ended: the window says
-    // there is no service instead of setting an event nobody waits on.
+    // The on-demand check while the service is down: the window says the
+    // request waits for its start, and the next start runs it.
     main->MenuCommand(QStringLiteral("OnDemand"));
     auto* onDemand = qobject_cast<frmOnLine*>(main->m_FrmOnLine.data());
     ASSERT_NE(onDemand, nullptr);
@@ -107,11 +108,16 @@ TEST_P(OmbriskWithTebbrin, ShowsTheServicesNoticesAsRows)
     onDemand->Send();
     EXPECT_EQ(onDemand->lblState->text(), mrv::lang::mdl_ml::GetText(6201));
     EXPECT_EQ(home.boxes.messages, QStringList{mrv::lang::mdl_ml::GetText(6201)});
-    // A stopped service takes its event with it; a killed one leaves it,
-    // not set.
-    const auto left = mrv::platform::NamedEvent::open(mdl_main::kLaunchEvent);
-    EXPECT_EQ(left != nullptr, GetParam() == SIGKILL);
-    EXPECT_FALSE(left && left->isSet());
+    EXPECT_EQ(serviceLog().count(QStringLiteral("LaunchDisk")), 0);
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    again.start(QString(mrv::test::program("tebbrin")), {QStringLiteral("-DEBUG")});
+    ASSERT_TRUE(again.waitForStarted(10000));
+    EXPECT_TRUE(mrv::testpeers::spinUntil([&] { return serviceLog().contains("LaunchDisk"); }, 60000))
+        << serviceLog().toStdString() << again.readAll().toStdString();
+    ::kill(static_cast<pid_t>(again.processId()), SIGTERM);
+    ASSERT_TRUE(again.waitForFinished(60000));
     mrv::platform::NamedEvent::unlink("Global\\NewConf");
     mrv::platform::NamedEvent::unlink("Global\\launchproc");
 }
