@@ -14,6 +14,7 @@
 #include "mrv/platform/SuiteServices.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -25,6 +26,7 @@ using mrv::lang::mdl_ml::GetText;
 using mrv::platform::ServiceControl;
 
 constexpr int kPollMs = 500;
+constexpr int kWatchMs = 2000;
 // The state shown where it cannot be read, and what to do about it.
 constexpr std::int32_t kUnknownStateText = 219;
 constexpr std::int32_t kUnreadableStateText = 29830;
@@ -95,7 +97,32 @@ frmSvc::frmSvc(QWidget* owner) : QDialog(owner)
     connect(Image2, &QToolButton::clicked, this, &frmSvc::StartService);
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &frmSvc::pollState);
+    watch_.setInterval(kWatchMs);
+    connect(&watch_, &QTimer::timeout, this, [this] {
+        // A start or stop being followed shows its own end.
+        if (!poll_.isActive())
+            ShowSvcState();
+    });
     ShowSvcState();
+}
+
+void frmSvc::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    watch_.start();
+}
+
+void frmSvc::hideEvent(QHideEvent* event)
+{
+    watch_.stop();
+    QDialog::hideEvent(event);
+}
+
+void frmSvc::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !poll_.isActive())
+        ShowSvcState();
 }
 
 void frmSvc::showDisplay(Display d)

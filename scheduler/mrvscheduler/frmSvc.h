@@ -3,7 +3,9 @@
 // Only root may use the key; the start and the stop go through the service
 // tool ashwell (run with the rights it needs), and the dialog then follows
 // the service's state every 500 ms until it has changed, for at most 30 s,
-// without holding the window.
+// without holding the window. While it is shown it reads the state again
+// every 2 s and whenever it is activated, so that a service that ended or
+// started on its own is shown as it is.
 #include "mrv/platform/ServiceControl.h"
 
 #include <QDialog>
@@ -58,6 +60,11 @@ signals:
     // A start or stop was followed to its end (reached or given up).
     void changeEnded();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void change(bool start);
     void pollState();
@@ -65,6 +72,7 @@ private:
 
     Display display_ = Display::None;
     QTimer poll_;
+    QTimer watch_;
     bool starting_ = false;
     std::int32_t actionText_ = 0;
     int polls_ = 0;

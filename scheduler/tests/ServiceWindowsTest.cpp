@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace mrv::scheduler::test {
@@ -258,6 +259,30 @@ TEST(SchedulerServiceWindows, AnUnreadableStateIsShownAsUnknownWithNeitherKey)
     EXPECT_TRUE(dialog.Image2->isHidden());
     EXPECT_EQ(dialog.LblState->text(), GetText(219));
     EXPECT_EQ(dialog.Lbl->text(), GetText(29830));
+}
+
+// The open dialog follows the service: one that ended on its own (a kill)
+// or was started elsewhere is shown as it is, not as it was at the opening.
+TEST(SchedulerServiceWindows, TheOpenDialogFollowsAServiceThatEndsOrStartsOnItsOwn)
+{
+    SchedulerHome home("0");
+    home.openDb();
+    using State = mrv::platform::ServiceControl::State;
+    const auto savedQuery = frmSvc::stateQuery();
+    std::atomic<State> now{State::Running};
+    frmSvc::stateQuery() = [&] { return frmSvc::ServiceState{now.load(), false}; };
+    {
+        frmSvc dialog;
+        dialog.show();
+        ASSERT_EQ(dialog.display(), frmSvc::Display::Running);
+        now = State::Stopped;
+        EXPECT_TRUE(spinUntil([&] { return dialog.display() == frmSvc::Display::Stopped; }, 60000));
+        EXPECT_TRUE(dialog.Image2->isVisible());
+        now = State::Running;
+        EXPECT_TRUE(spinUntil([&] { return dialog.display() == frmSvc::Display::Running; }, 60000));
+        EXPECT_TRUE(dialog.Image1->isVisible());
+    }
+    frmSvc::stateQuery() = savedQuery;
 }
 
 // ashwell: only the suite's services, start and stop words in any case,

@@ -48,6 +48,21 @@ struct Wizard {
     int saves = 0;
 };
 
+// The first page speaks of the device being added: an I/O module has no
+// picture to test, and is no camera.
+TEST(NewDevice, TheFirstPageSpeaksOfADevice)
+{
+    DevicesHome home;
+    Wizard wizard(home);
+    const QList<QLabel*> labels = wizard.w->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QLabel* label : labels) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_FALSE(label->text().contains(QStringLiteral("camera's"), Qt::CaseInsensitive));
+        EXPECT_FALSE(label->text().contains(QStringLiteral("a test picture is taken."), Qt::CaseInsensitive));
+    }
+}
+
 TEST(NewDevice, DetectsAModuleAndStoresIt)
 {
     DevicesHome home;

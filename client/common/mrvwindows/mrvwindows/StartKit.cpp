@@ -358,6 +358,10 @@ int RunProgram(QApplication& app, const Run& run)
         run.end();
         QCoreApplication::exit(0);
     });
+    // Boxes take their pictures from the icon theme only once one is set:
+    // set it before the start's first box, so that a program whose first
+    // box comes before any toolbar picture shows the same icons as the others.
+    IconTable::useFallbackTheme();
     const int started = run.start();
     if (started != run.running)
         return started;

@@ -6,6 +6,8 @@
 
 #include "mrv/platform/ServiceHost.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -93,6 +95,44 @@ TEST(StartKit, AStopSignalAnswersTheOpenBoxBeforeItClosesItsWindow)
     EXPECT_TRUE(windowAfterTheBox) << "the window was deleted under its box";
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(closes, 1);
+    mrv::platform::ServiceHost::installStopHandlers({});
+}
+
+// A program whose first box comes before any picture of its own (the alarm
+// console's, the supervision console's at their start) shows the icon
+// theme's pictures in it, as the programs whose toolbar came first do,
+// not the style's own set.
+TEST(StartKit, AProgramsFirstBoxShowsTheIconThemesPicture)
+{
+    mrv::desktoptest::ensureApp();
+    const struct {
+        QMessageBox::Icon icon;
+        const char* themeName;
+    } cases[] = {
+        {QMessageBox::Warning, "dialog-warning"},
+        {QMessageBox::Critical, "dialog-error"},
+        {QMessageBox::Question, "dialog-question"},
+        {QMessageBox::Information, "dialog-information"},
+    };
+    QList<QImage> shown;
+    StartKit::Run run;
+    run.name = QStringLiteral("kittest");
+    run.running = 0;
+    run.start = [&] {
+        for (const auto& c : cases)
+            shown << QMessageBox(c.icon, QStringLiteral("t"), QStringLiteral("x")).iconPixmap().toImage();
+        return 1;
+    };
+    run.mainWindow = [] { return nullptr; };
+    run.end = [] {};
+    ASSERT_EQ(StartKit::RunProgram(*qApp, run), 1);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].themeName);
+        const QIcon theme = QIcon::fromTheme(QString::fromLatin1(cases[i].themeName));
+        ASSERT_FALSE(theme.isNull()) << "no icon theme after the start";
+        EXPECT_EQ(shown[i], theme.pixmap(shown[i].size()).toImage());
+    }
     mrv::platform::ServiceHost::installStopHandlers({});
 }
 
