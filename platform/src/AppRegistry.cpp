@@ -100,27 +100,20 @@ fs::path AppRegistry::folder() { return InstallationFolder::runDir() / "apps"; }
 
 bool AppRegistry::registerSelf(int appId, std::string* error)
 {
-    std::error_code ec;
     // The suite's user and group only: an entry names a process to signal.
     makeSiteFolders(folder(), nullptr, kSharedFolderMode);
     removeStaleEntries(folder());
     const fs::path file = folder() / std::to_string(::getpid());
-    const fs::path part = folder() / ("." + std::to_string(::getpid()) + ".part");
     const auto start = processStartTime(::getpid());
-    {
-        std::ofstream out(part, std::ios::trunc);
-        out << appId << '\n' << start.value_or(0) << '\n' << processExecutable(::getpid()) << '\n';
-        if (!out) {
-            if (error)
-                *error = "cannot write " + part.string();
-            return false;
-        }
-    }
-    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, ec);
-    fs::rename(part, file, ec);
-    if (ec) {
+    const std::string text = std::to_string(appId) + '\n' + std::to_string(start.value_or(0)) + '\n' +
+                             processExecutable(::getpid()) + '\n';
+    // Written whole under a new name nobody can guess, then renamed: the
+    // folder is the group's, and a name one can guess is one a member can
+    // plant a link at.
+    std::string why;
+    if (!writeSiteFileAtomically(file, text, 0640, &why)) {
         if (error)
-            *error = "cannot register in " + folder().string() + ": " + ec.message();
+            *error = "cannot register in " + folder().string() + ": " + why;
         return false;
     }
     static bool atExit = false;

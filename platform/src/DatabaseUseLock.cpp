@@ -41,7 +41,8 @@ bool DatabaseUseLock::acquire(const fs::path& database, FileShareLock::Mode mode
     // The lock folder belongs to the suite's group, as for the named mutexes.
     makeSiteFolders(file.parent_path(), nullptr, kSharedFolderMode);
     // Never through a link: a planted link must not move the lock elsewhere.
-    const int fd = openSiteFile(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = openSiteFile(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, kSiteFileMode, nullptr,
+                                SiteFileOwners::Group);
     if (fd < 0) {
         if (unavailable)
             *unavailable = errno != ELOOP;

@@ -405,11 +405,11 @@ bool IniFile::modify(const fs::path& file, const std::function<bool(IniFile&)>& 
     const bool exists = ::stat(file.c_str(), &st) == 0;
     const bool shared = ((exists ? st.st_mode : newFileMode) & S_IWGRP) != 0;
     std::string lockError;
-    const int fd = shared ? openSiteFile(lockPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC)
+    const int fd = shared ? openSiteFile(lockPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC, kSiteFileMode, &lockError, SiteFileOwners::Group)
                           : openPrivateLock(lockPath, &lockError, owner ? owner : exists ? std::optional(st.st_uid) : std::nullopt);
     if (fd < 0) {
         if (error)
-            *error = shared ? errnoText("cannot open the lock file", lockPath, errno) : lockError;
+            *error = shared && lockError.empty() ? errnoText("cannot open the lock file", lockPath, errno) : lockError;
         return false;
     }
     // A writer holds the lock for one read and one write: one that holds it

@@ -102,7 +102,7 @@ bool appendLogLine(const std::filesystem::path& file, std::string_view line, std
             }
         }
     }
-    const int fd = openSiteFile(file, O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = openSiteFile(file, O_WRONLY | O_APPEND | O_CLOEXEC, kSiteFileMode, nullptr, SiteFileOwners::Group);
     if (fd < 0)
         return false;
     const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());

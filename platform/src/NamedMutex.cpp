@@ -125,7 +125,7 @@ bool NamedMutex::lock(milliseconds timeout)
         makeSiteFolders(d->file.parent_path(), nullptr, kSharedFolderMode);
         // Never through a link: a planted link must not redirect the lock
         // file onto another file. Only the suite's group may take the lock.
-        e->fd = openSiteFile(d->file, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        e->fd = openSiteFile(d->file, O_RDWR | O_CLOEXEC | O_NOFOLLOW, kSiteFileMode, nullptr, SiteFileOwners::Group);
         if (e->fd < 0) {
             e->owner = {};
             e->cv.notify_one();

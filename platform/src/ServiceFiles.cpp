@@ -45,34 +45,13 @@ fs::path descriptionPath(std::string_view name)
 {
     return InstallationFolder::runDir() / "services" / (std::string(name) + ".ini");
 }
-bool writeFileAtomically(const fs::path& file, const std::string& content, mode_t mode, std::string* error,
-                         bool exactMode)
+bool writeFileAtomically(const fs::path& file, const std::string& content, mode_t mode, std::string* error, bool)
 {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    // A new file of a name nobody can guess (the run folder is the group's
-    // too): never one another user put there, nor a link to elsewhere.
-    std::string tmpName = file.string() + ".tmpXXXXXX";
-    const int fd = ::mkostemp(tmpName.data(), O_CLOEXEC);
-    const fs::path tmp = tmpName;
-    if (fd < 0 || ::fchmod(fd, mode) != 0) {
-        setError(error, "cannot write " + file.string() + ": " + detail::errnoText(errno));
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-        }
-        return false;
-    }
-    const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
-                         (!exactMode || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
-        setError(error, "cannot write " + file.string() + ": " + detail::errnoText(written ? errno : err));
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    // The run folder is the group's too: a new file of a name nobody can
+    // guess, never one another user put there, nor a link to elsewhere.
+    return writeSiteFileAtomically(file, content, mode, error);
 }
 
 bool writeDescription(std::string_view name, const StartDescription& s, std::string* error)

@@ -20,8 +20,9 @@ void setError(std::string* error, std::string text);
 bool validName(std::string_view name, std::string* error);
 std::filesystem::path pidFilePath(std::string_view name);
 std::filesystem::path descriptionPath(std::string_view name);
-// Written beside the file, synced and renamed over it; with `exactMode`
-// the file gets `mode` whatever the umask.
+// Written beside the file under a new name nobody can guess, synced and
+// renamed over it (writeSiteFileAtomically); the file gets `mode` whatever
+// the umask (`exactMode` is kept for the callers that still pass it).
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& content, mode_t mode,
                          std::string* error, bool exactMode = false);
 // A pid file is believed only as readPidRecord and isRecordedProcess allow:

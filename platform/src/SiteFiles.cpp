@@ -7,10 +7,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -87,22 +90,283 @@ bool setSiteMode(const fs::path& path, mode_t mode)
     return ok;
 }
 
-int openSiteFile(const fs::path& file, int flags, mode_t mode)
+namespace {
+
+std::string userName(uid_t uid)
 {
-    const int created = ::open(file.c_str(), flags | O_CREAT | O_EXCL, mode);
-    if (created >= 0) {
-        if (!setSiteMode(created, mode)) {
-            const int err = errno;
-            ::close(created);
-            ::unlink(file.c_str());
-            errno = err;
-            return -1;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return std::string(found->pw_name) + " (" + std::to_string(uid) + ")";
+    return "user " + std::to_string(uid);
+}
+
+void tell(std::string* why, const std::string& text)
+{
+    // Standard error is the service's journal or its output file: whoever
+    // looks for why a program failed or made a file anew finds it there.
+    std::fprintf(stderr, "%s\n", text.c_str());
+    setError(why, text);
+}
+
+// A folder nobody but a trusted owner may change: a link in it was put
+// there by that owner.
+bool trustedFolder(int dirFd)
+{
+    struct stat st{};
+    return ::fstat(dirFd, &st) == 0 && (st.st_mode & 022) == 0 && isSuiteProcessUser(st.st_uid);
+}
+
+// The folder as an O_PATH descriptor, reached one name at a time, so that a
+// folder on the way that someone swaps for a link meanwhile is never
+// followed. -1 with *why (and errno).
+int openFolder(const fs::path& folder, std::string* why)
+{
+    const fs::path start = folder.is_absolute() ? fs::path("/") : fs::path(".");
+    int fd = ::open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const fs::path& part : folder.relative_path()) {
+        if (fd < 0)
+            break;
+        const std::string name = part.string();
+        if (name.empty() || name == ".")
+            continue;
+        int next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && (errno == ENOTDIR || errno == ELOOP)) {
+            struct stat st{};
+            const bool link = ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            if (link && trustedFolder(fd)) {
+                next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            } else {
+                ::close(fd);
+                setError(why, "the folder " + folder.string() + " is reached through " + name +
+                                  (link ? ", a link in a folder others may write" : ", which is no folder"));
+                errno = link ? ELOOP : ENOTDIR;
+                return -1;
+            }
         }
-        return created;
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        fd = next;
     }
-    if (errno != EEXIST || (flags & O_EXCL) != 0)
+    if (fd < 0)
+        setError(why, "cannot open the folder " + folder.string() + ": " + detail::errnoText(errno));
+    return fd;
+}
+
+// Why an existing entry may not be used as the file, empty when it may.
+std::string unusable(const struct stat& st, const fs::path& file, mode_t mode, SiteFileOwners owners)
+{
+    const std::string name = file.string();
+    if (S_ISLNK(st.st_mode))
+        return name + " is a link";
+    if (!S_ISREG(st.st_mode))
+        return name + " is no regular file";
+    if (st.st_nlink != 1)
+        return name + " has more than one name (a hard link)";
+    const auto group = suiteGroup();
+    const bool sharedByGroup =
+        owners == SiteFileOwners::Group && group && st.st_gid == *group && (st.st_mode & S_IWOTH) == 0;
+    if (!isSuiteProcessUser(st.st_uid) && !sharedByGroup)
+        return name + " belongs to " + userName(st.st_uid);
+    const mode_t writers = st.st_mode & ~mode & (S_IWGRP | S_IWOTH);
+    if (writers != 0)
+        return name + ((writers & S_IWOTH) ? " may be written by anybody" : " may be written by its group");
+    return {};
+}
+
+} // namespace
+
+int openSiteFile(const fs::path& file, int flags, mode_t mode, std::string* why, SiteFileOwners owners,
+                 bool replace)
+{
+    setError(why, {});
+    const std::string name = file.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        errno = EISDIR;
+        setError(why, file.string() + " names no file");
         return -1;
-    return ::open(file.c_str(), flags & ~O_CREAT);
+    }
+    const int folder = openFolder(file.parent_path(), why);
+    if (folder < 0) {
+        tell(why, "cannot open " + file.string() + ": " + (why ? *why : detail::errnoText(errno)));
+        return -1;
+    }
+    const auto done = [&](int fd) {
+        const int err = errno;
+        ::close(folder);
+        errno = err;
+        return fd;
+    };
+    const int base = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_CLOEXEC;
+    std::string replaced;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int created = ::openat(folder, name.c_str(), base | O_CREAT | O_EXCL, mode & 0777);
+        if (created >= 0) {
+            if (!setSiteMode(created, mode)) {
+                const int err = errno;
+                ::close(created);
+                ::unlinkat(folder, name.c_str(), 0);
+                errno = err;
+                return done(-1);
+            }
+            if (!replaced.empty())
+                tell(why, replaced + "; it was removed and the file made anew");
+            return done(created);
+        }
+        if (errno != EEXIST || (flags & O_EXCL) != 0)
+            return done(-1);
+        // Non-blocking: a pipe put under the name never holds the open up.
+        const int fd = ::openat(folder, name.c_str(), (base & ~O_TRUNC) | O_NONBLOCK);
+        struct stat st{};
+        std::string reason;
+        if (fd >= 0 && ::fstat(fd, &st) == 0) {
+            reason = unusable(st, file, mode, owners);
+        } else if (const int openErr = errno; ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            reason = unusable(st, file, mode, owners);
+            if (reason.empty()) {
+                // A file that may be used but not by this user: left as it is.
+                errno = openErr;
+                return done(-1);
+            }
+        } else if (errno == ENOENT) {
+            continue; // removed meanwhile
+        } else {
+            return done(-1);
+        }
+        if (reason.empty()) {
+            if ((flags & O_NONBLOCK) == 0)
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            // Truncated only now that the file is known to be one to use;
+            // open() truncates even a file opened for reading only, so that
+            // one is opened again through the very inode it holds.
+            if ((flags & O_TRUNC) != 0 && (flags & O_ACCMODE) == O_RDONLY) {
+                const std::string self = "/proc/self/fd/" + std::to_string(fd);
+                const int again = ::open(self.c_str(), flags & ~(O_CREAT | O_EXCL));
+                const int err = errno;
+                ::close(fd);
+                errno = err;
+                return done(again);
+            }
+            if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) {
+                const int err = errno;
+                ::close(fd);
+                errno = err;
+                return done(-1);
+            }
+            return done(fd);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (!replace) {
+            tell(why, reason + ", so it is not used");
+            errno = S_ISLNK(st.st_mode) ? ELOOP : EPERM;
+            return done(-1);
+        }
+        if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+            tell(why, reason + ", so it is not used; only its owner, the folder's owner or root may remove it");
+            errno = EPERM;
+            return done(-1);
+        }
+        replaced = reason;
+    }
+    tell(why, file.string() + " is made and replaced by another process again and again; not used");
+    errno = EEXIST;
+    return done(-1);
+}
+
+AtomicSiteFile::AtomicSiteFile(const fs::path& file, mode_t mode)
+    : file_(file)
+{
+    folder_ = openFolder(file.parent_path(), &error_);
+    if (folder_ < 0) {
+        error_ = "cannot write " + file.string() + ": " + error_;
+        return;
+    }
+    for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+        std::uint64_t random = 0;
+        if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            break;
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random));
+        temporary_ = "." + file.filename().string() + "." + suffix;
+        fd_ = ::openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ >= 0 && !setSiteMode(fd_, mode)) {
+        error_ = "cannot give " + file.string() + " its mode: " + detail::errnoText(errno);
+        discard();
+        return;
+    }
+    if (fd_ < 0)
+        error_ = "cannot write " + file.string() + ": " + detail::errnoText(errno);
+}
+
+AtomicSiteFile::~AtomicSiteFile()
+{
+    discard();
+    if (folder_ >= 0)
+        ::close(folder_);
+}
+
+void AtomicSiteFile::discard()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlinkat(folder_, temporary_.c_str(), 0);
+}
+
+bool AtomicSiteFile::commit()
+{
+    if (fd_ < 0) {
+        if (error_.empty())
+            error_ = "cannot write " + file_.string() + ": nothing to commit";
+        return false;
+    }
+    const std::string name = file_.filename().string();
+    if (::fsync(fd_) != 0 || ::renameat(folder_, temporary_.c_str(), folder_, name.c_str()) != 0) {
+        const int err = errno;
+        error_ = "cannot write " + file_.string() + ": " + detail::errnoText(err);
+        if (err == EPERM || err == EACCES)
+            error_ += " (another user's file holds the name, and only its owner, the folder's owner or root may "
+                      "replace it)";
+        discard();
+        errno = err;
+        return false;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    // The rename itself survives a crash once the folder is synced.
+    if (const int dir = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool writeSiteFileAtomically(const fs::path& file, std::string_view content, mode_t mode, std::string* error)
+{
+    AtomicSiteFile out(file, mode);
+    bool ok = out.fd() >= 0;
+    for (std::size_t done = 0; ok && done < content.size();) {
+        const ssize_t n = ::write(out.fd(), content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    if (!ok && out.fd() >= 0) {
+        setError(error, "cannot write " + file.string() + ": " + detail::errnoText(errno));
+        return false;
+    }
+    ok = ok && out.commit();
+    if (!ok)
+        setError(error, out.error());
+    return ok;
 }
 
 bool ensureSiteFile(const fs::path& file, mode_t mode)

@@ -55,6 +55,30 @@ TEST(AppRegistry, TheEntryACrashLeftIsGoneAfterTheNextStart)
     AppRegistry::unregisterSelf();
 }
 
+// A link planted at every name a registration could be written under before
+// it is renamed (the folder is the group's) is never written through: the
+// file it points to keeps its bytes and its mode.
+TEST(AppRegistry, ALinkAtTheNameBeingWrittenIsNeverFollowed)
+{
+    test::TempHome home;
+    const auto victim = home.dir() / "private";
+    { std::ofstream(victim) << "mine\n"; }
+    ::chmod(victim.c_str(), 0600);
+    std::filesystem::create_directories(AppRegistry::folder());
+    const std::string pid = std::to_string(::getpid());
+    for (const auto& name : {"." + pid + ".part", "." + pid + ".tmp", pid + ".part"})
+        std::filesystem::create_symlink(victim, AppRegistry::folder() / name);
+    std::string error;
+    ASSERT_TRUE(AppRegistry::registerSelf(4, &error)) << error;
+    struct stat st{};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_size, 5);
+    ASSERT_EQ(::lstat((AppRegistry::folder() / pid).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    AppRegistry::unregisterSelf();
+}
+
 // An entry of run/apps names a pid to signal: only the process that wrote it
 // gets one, never a process that merely holds the pid now or one a forged
 // entry names.

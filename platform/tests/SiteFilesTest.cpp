@@ -353,3 +353,181 @@ TEST_F(SiteFolders, TheSetUpMakesTheSettingsFilesAndTheDataFoldersBeforeAnyMembe
     });
     EXPECT_EQ(intruder.wait(), 0) << "settings files the intruder wrote or replaced";
 }
+
+// Whatever a member of the group puts under a name a program opens in a
+// shared folder (a link to a file only the suite writes, a second name of
+// such a file, a pipe, a file of the member's own) is never written through:
+// a service that owns the folder and is asked to replace it removes it and
+// makes the file anew; otherwise (not asked, or an operator who may not
+// remove it) it is refused; each says why.
+TEST_F(SiteFolders, WhatAMemberPutsUnderANameIsNeverWrittenThrough)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    const auto folder = home.dir() / "run/mailslots";
+    ASSERT_EQ(::chown(folder.c_str(), service, suite), 0);
+    const auto hive = home.dir() / "registry/victim.ini", shared = folder / "shared.log";
+    const uid_t member = 4243, operatorUser = 4242;
+    const auto as = [&](uid_t uid, const std::function<int()>& body) {
+        ChildProcess child([&](ChildProcess&) { return platform::test::becomeUser(uid, uid, {suite}) ? body() : 9; });
+        return child.wait();
+    };
+    ASSERT_EQ(as(service, [&] {
+                  return platform::writeSiteFileAtomically(hive, "kept", platform::kAdminFileMode) &&
+                                 platform::writeSiteFileAtomically(shared, "kept")
+                             ? 0
+                             : 1;
+              }),
+              0);
+    const auto content = [](const std::filesystem::path& file) {
+        std::string text(64, '\0');
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        text.resize(fd < 0 ? 0 : std::max<ssize_t>(0, ::read(fd, text.data(), text.size())));
+        ::close(fd);
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::function<int(const std::filesystem::path&)> plant;
+        const char* why;
+    } plants[] = {
+        {"a link", [&](const auto& name) { return ::symlink(hive.c_str(), name.c_str()); }, "is a link"},
+        {"a second name", [&](const auto& name) { return ::link(shared.c_str(), name.c_str()); }, "more than one name"},
+        {"a pipe", [](const auto& name) { return ::mkfifo(name.c_str(), 0666); }, "no regular file"},
+        {"a member's file",
+         [](const auto& name) {
+             const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+             return fd < 0 ? -1 : ::fchmod(fd, 0660) + ::close(fd);
+         },
+         "belongs to"},
+    };
+    int n = 0;
+    for (const auto& p : plants) {
+        const std::pair<bool, bool> openers[] = {{true, true}, {true, false}, {false, true}};
+        for (const auto& opener : openers) {
+            const bool owner = opener.first, replace = opener.second;
+            SCOPED_TRACE(std::string(p.what) + (owner ? ", opened by the folder's owner" : ", opened by an operator") +
+                         (replace ? ", replacing" : ""));
+            const auto name = folder / ("name" + std::to_string(++n));
+            ASSERT_EQ(as(member, [&] { return p.plant(name) == 0 ? 0 : 1; }), 0);
+            // The reason travels back through the exit code's file.
+            const auto report = home.dir() / ("why" + std::to_string(n));
+            const int opened = as(owner ? service : operatorUser, [&] {
+                std::string why;
+                const int fd = platform::openSiteFile(name, O_WRONLY | O_APPEND | O_CLOEXEC, platform::kSiteFileMode, &why,
+                                                       platform::SiteFileOwners::Suite, replace);
+                const int out = ::open(report.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                [[maybe_unused]] auto w = ::write(out, why.data(), why.size());
+                ::close(out);
+                return fd < 0 ? 1 : ::write(fd, "line", 4) == 4 ? 0 : 2;
+            });
+            EXPECT_EQ(opened, owner && replace ? 0 : 1);
+            EXPECT_NE(content(report).find(p.why), std::string::npos) << content(report);
+            EXPECT_EQ(content(hive), "kept");
+            EXPECT_EQ(content(shared), "kept");
+            if (owner && replace) {
+                const struct stat st = siteEntry(name);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_uid, service);
+                EXPECT_EQ(st.st_nlink, 1u);
+                EXPECT_EQ(content(name), "line");
+            }
+        }
+    }
+}
+
+// A file every operator writes (a console's daily log) is used whoever of
+// the group began it, as long as nobody outside the group may write it; a
+// file the suite keeps for itself is not writable by the group through a
+// member's 0660 file nor through its own mode.
+TEST_F(SiteFolders, AFileTheGroupSharesIsUsedByEachMemberOnlyWhenMeantSo)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    const auto log = home.dir() / "log/console.log";
+    const uid_t first = 4242, second = 4243;
+    const auto as = [&](uid_t uid, const std::function<int()>& body) {
+        ChildProcess child([&](ChildProcess&) { return platform::test::becomeUser(uid, uid, {suite}) ? body() : 9; });
+        return child.wait();
+    };
+    const auto open = [&](mode_t mode, platform::SiteFileOwners owners) {
+        const int fd = platform::openSiteFile(log, O_WRONLY | O_APPEND | O_CLOEXEC, mode, nullptr, owners);
+        return fd < 0 ? 1 : ::close(fd);
+    };
+    ASSERT_EQ(as(first, [&] { return open(platform::kSiteFileMode, platform::SiteFileOwners::Group); }), 0);
+    const struct {
+        mode_t fileMode;
+        mode_t asked;
+        platform::SiteFileOwners owners;
+        int result;
+    } cases[] = {
+        {0660, 0660, platform::SiteFileOwners::Group, 0},
+        {0660, 0660, platform::SiteFileOwners::Suite, 1},
+        {0666, 0660, platform::SiteFileOwners::Group, 1},
+        {0660, 0600, platform::SiteFileOwners::Group, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.fileMode << " asked " << c.asked << " "
+                                        << (c.owners == platform::SiteFileOwners::Group ? "group" : "suite"));
+        ASSERT_EQ(::chmod(log.c_str(), c.fileMode), 0);
+        EXPECT_EQ(as(second, [&] { return open(c.asked, c.owners); }), c.result);
+        EXPECT_EQ(siteEntry(log).st_uid, first) << "an operator removed another's file";
+    }
+}
+
+// A whole file replaces the name only when complete, and never through what
+// the name held: a link there is replaced, its target untouched; nothing is
+// left behind by a write that is given up; another member's file under the
+// name in a sticky folder stays, and the writer is told why.
+TEST_F(SiteFolders, AWholeFileIsPutUnderItsNameNeverThroughIt)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    const auto folder = home.dir() / "tmp";
+    const auto victim = home.dir() / "victim", name = folder / "copy";
+    ::close(::open(victim.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    std::filesystem::create_symlink(victim, name);
+    const mode_t old = ::umask(0077);
+    {
+        platform::AtomicSiteFile out(name, 0640);
+        ASSERT_GE(out.fd(), 0) << out.error();
+        EXPECT_EQ(siteEntry(name).st_mode & S_IFMT, static_cast<mode_t>(S_IFLNK)) << "the name changed before the commit";
+        ASSERT_EQ(::write(out.fd(), "whole", 5), 5);
+        ASSERT_TRUE(out.commit()) << out.error();
+    }
+    ::umask(old);
+    EXPECT_EQ(siteEntry(victim).st_size, 0);
+    EXPECT_EQ(siteEntry(name).st_mode & 07777, 0640u);
+    EXPECT_EQ(siteEntry(name).st_size, 5);
+    {
+        platform::AtomicSiteFile given(folder / "given");
+        ASSERT_GE(given.fd(), 0) << given.error();
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"copy"});
+
+    const auto theirs = folder / "theirs";
+    ChildProcess member([&](ChildProcess&) {
+        if (!platform::test::becomeUser(4243, 4243, {suite}))
+            return 9;
+        return platform::openSiteFile(theirs, O_WRONLY | O_CLOEXEC) >= 0 ? 0 : 1;
+    });
+    ASSERT_EQ(member.wait(), 0);
+    ChildProcess writer([&](ChildProcess&) {
+        if (!platform::test::becomeUser(4242, 4242, {suite}))
+            return 9;
+        std::string why;
+        const bool written = platform::writeSiteFileAtomically(theirs, "mine", platform::kSiteFileMode, &why);
+        return written ? 1 : why.find("another user's file") != std::string::npos ? 0 : 2;
+    });
+    EXPECT_EQ(writer.wait(), 0);
+    EXPECT_EQ(siteEntry(theirs).st_uid, 4243u);
+}

@@ -89,7 +89,9 @@ bool WriteRECFile(const QString& filePath, double expiry, const QString& descrip
     const QByteArray bytes = EncodeRECRecord(r);
     // A link in the file's place (planted by someone who can write the
     // recording folder) is refused rather than followed.
-    const int fd = mrv::platform::openSiteFile(QFile::encodeName(filePath).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = mrv::platform::openSiteFile(QFile::encodeName(filePath).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
+                                               mrv::platform::kSiteFileMode, nullptr,
+                                               mrv::platform::SiteFileOwners::Group);
     if (fd < 0)
         return false;
     const ssize_t n = ::pwrite(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0);

@@ -51,7 +51,8 @@ bool prepareLockDir(const fs::path& dir)
 // of the site must be able to take its lock.
 bool prepareLockFile(const fs::path& file)
 {
-    const int fd = mrv::platform::openSiteFile(file, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = mrv::platform::openSiteFile(file, O_RDWR | O_NOFOLLOW | O_CLOEXEC, mrv::platform::kSiteFileMode,
+                                               nullptr, mrv::platform::SiteFileOwners::Group);
     if (fd < 0)
         return false;
     struct stat st {};

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mrv::platform {
 
@@ -42,10 +43,72 @@ bool setSiteMode(int fd, mode_t mode = kSiteFileMode);
 // descriptor, so a link swapped in meanwhile is never followed.
 bool setSiteMode(const std::filesystem::path& path, mode_t mode);
 
-// open(2) of `file` with `flags` (O_CREAT added): a file this call creates
-// gets `mode` and the group as above; an existing one is opened as it is
-// (O_EXCL in `flags`: refused). -1 with errno on failure.
-int openSiteFile(const std::filesystem::path& file, int flags, mode_t mode = kSiteFileMode);
+// Who may own an existing file that openSiteFile uses.
+enum class SiteFileOwners {
+    // This process's user, root or the suite's user: what a member put
+    // under the name is never written by a service or another operator.
+    Suite,
+    // Also any member of the suite's group, for a file every operator
+    // writes (a console's daily log, a request the consoles take turns at):
+    // its group must be the suite's and nobody outside it may write it.
+    Group,
+};
+
+// open(2) of `file` with `flags` (O_CREAT added), for every file in a
+// folder others may write (the run folder and all under it, log/, tmp/,
+// registry/, the recording and archive folders). Never through a link: the
+// folder is reached once from the root (a link on the way is followed only
+// where nobody but its trusted owner could have put it) and the name opened
+// from it without following a link. A file this call creates gets `mode`
+// and the group as above. An existing one is used only when it is a
+// regular file with one name, owned as `owners` allows and writable by the
+// group or others only where `mode` means it to be; anything else under the
+// name is refused (-1, errno EPERM) or, with `replace` (a service's own
+// logs and records, which a name planted for tomorrow must not stop), removed
+// and the file made anew where this user may remove it. O_EXCL in `flags`: an existing name is
+// refused (EEXIST). What was found and why it was not used goes to *why
+// (set also when the file was made anew) and to standard error. -1 with
+// errno on failure.
+int openSiteFile(const std::filesystem::path& file, int flags, mode_t mode = kSiteFileMode,
+                 std::string* why = nullptr, SiteFileOwners owners = SiteFileOwners::Suite,
+                 bool replace = false);
+
+// A whole file put under its name in a folder others may write (a copy, an
+// upload, a record that readers must never see half written): written to a
+// new file of a name nobody can guess beside it (made with O_EXCL, never
+// through a link, in the folder opened once), then renamed over the name
+// when complete; discarded when not committed. The file has `mode` and the
+// suite's group from its first byte.
+class AtomicSiteFile {
+public:
+    explicit AtomicSiteFile(const std::filesystem::path& file, mode_t mode = kSiteFileMode);
+    ~AtomicSiteFile();
+    AtomicSiteFile(const AtomicSiteFile&) = delete;
+    AtomicSiteFile& operator=(const AtomicSiteFile&) = delete;
+
+    // The new file's descriptor (write to it; do not close it), -1 when it
+    // could not be made (error() says why).
+    int fd() const { return fd_; }
+    // Synced, then renamed over the name (a link or a file there is
+    // replaced, never followed). False with error() when it failed; the new
+    // file is then removed.
+    bool commit();
+    // Removes the new file; the name keeps what it held.
+    void discard();
+    const std::string& error() const { return error_; }
+    const std::filesystem::path& path() const { return file_; }
+
+private:
+    std::filesystem::path file_;
+    std::string temporary_;
+    std::string error_;
+    int folder_ = -1;
+    int fd_ = -1;
+};
+
+// AtomicSiteFile for content at hand. False with *error.
+bool writeSiteFileAtomically(const std::filesystem::path& file, std::string_view content,
+                             mode_t mode = kSiteFileMode, std::string* error = nullptr);
 
 // Makes `file` with `mode` and the group as above when it is missing, for
 // callers that open it by name afterwards (QFile): an existing file stays

@@ -135,7 +135,9 @@ void frmOnLine::Send()
     // Written in place: the service reads the record at offset 0. The
     // service runs as the suite's user, the console as an operator: the file
     // is the suite group's, one an earlier console left as its own included.
-    const int fd = mrv::platform::openSiteFile(QFile::encodeName(path).toStdString(), O_RDWR);
+    const int fd = mrv::platform::openSiteFile(QFile::encodeName(path).toStdString(), O_RDWR | O_CLOEXEC,
+                                               mrv::platform::kSiteFileMode, nullptr,
+                                               mrv::platform::SiteFileOwners::Group);
     QFile file;
     if (fd < 0 || !file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         const int error = errno;

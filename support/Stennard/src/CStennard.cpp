@@ -540,7 +540,9 @@ struct CStennard::Impl : LazyFile {
         // the suite's mode and group whatever the umask.
         int newFd;
         do
-            newFd = (oflags & O_CREAT) ? mrv::platform::openSiteFile(name, (oflags & ~O_CREAT) | O_NOFOLLOW)
+            newFd = (oflags & O_CREAT) ? mrv::platform::openSiteFile(name, (oflags & ~O_CREAT) | O_NOFOLLOW,
+                                                                           mrv::platform::kSiteFileMode, nullptr,
+                                                                           mrv::platform::SiteFileOwners::Group)
                                        : ::open(name.c_str(), oflags | O_NOFOLLOW);
         while (newFd < 0 && errno == EINTR);
         if (newFd < 0)
