@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkInterface>
 #include <QRadioButton>
 #include <QTest>
 
@@ -152,6 +153,35 @@ TEST_F(PopUpEditor, EachPopUpKindStoresItsParameterText)
         params.replace(params.find(typed), typed.size(), "DESC=" + c.description + "$");
         EXPECT_EQ(shown(m.sensor(3).Actions.at(0).Params), params) << "stored again";
     }
+}
+
+// A new pop-up goes where the site takes device notices: its alarm port
+// (moved from 9034 on this site) at this machine's address; a port that is
+// no number stores that port too, and a stored action keeps its own.
+TEST_F(PopUpEditor, ANewPopUpProposesTheSitesAlarmPortAndThisMachinesAddress)
+{
+    home.exec(mrv::brennix::Sql("insert or replace into prms (nm, val) values ('ALMPORT', '9134')"));
+    QStringList addresses;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            addresses << a.toString();
+    AlarmAppModel m;
+    auto editor = openEditor<FrmNotify>(m, 3, -1, 4);
+    EXPECT_EQ(editor->txtPort()->text(), "9134");
+    if (addresses.isEmpty())
+        EXPECT_EQ(editor->IPTxt1()->text(), "") << "no address but loopback";
+    else
+        EXPECT_TRUE(addresses.contains(editor->IPTxt1()->text())) << editor->IPTxt1()->text().toStdString();
+    editor->OptTextPopUp()->click();
+    editor->IPTxt1()->setText("10.0.0.9");
+    editor->txtPort()->setText("");
+    ASSERT_TRUE(store(*editor));
+    EXPECT_EQ(shown(m.sensor(3).Actions.at(0).Params),
+              "CLNT=10.0.0.9$PORT=9134$SEN=3$DESC=Pop-up$SND=0$REFID=FF:FF:FF:FF:FF:FF$CAMNUM=0$");
+
+    auto again = openEditor<FrmNotify>(m, 3, 0, 4);
+    EXPECT_EQ(again->txtPort()->text(), "9134");
+    EXPECT_EQ(again->IPTxt1()->text(), "10.0.0.9");
 }
 
 TEST_F(PopUpEditor, StoredActionsOpenAsTheirItemsSay)

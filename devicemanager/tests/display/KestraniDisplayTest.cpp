@@ -72,6 +72,14 @@ TEST(KestraniDisplay, StartsOnTheAssistantWhenTheDeviceIsSilent)
 {
     XDisplay x;
     ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    // An operator's panel, with its task list: the main window has a button
+    // there, which brings it back once other windows cover it.
+    ASSERT_TRUE(x.startTray()) << x.error().toStdString();
+    const QRect area = x.workArea();
+    ASSERT_TRUE(area.isValid());
+    const QRect tasks(0, area.bottom() + 1, x.screenPicture().width() / 2, x.screenPicture().height() - area.bottom() - 1);
+    ASSERT_GT(tasks.height(), 8);
+    const QImage emptyTasks = x.screenPicture().copy(tasks);
     TestInstallation home(QString(mrv::test::built("bin")), false);
     ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
     QProcess* p = x.start(home.program("kestrani"), {QStringLiteral("DEVID#0")}, x.environment(home.environment()));
@@ -84,7 +92,10 @@ TEST(KestraniDisplay, StartsOnTheAssistantWhenTheDeviceIsSilent)
     const QString main = x.waitForWindow(QStringLiteral("^Net-ZEMB Manager$"), p->processId());
     ASSERT_FALSE(main.isEmpty());
     expectFixed(x, main);
-    expectCloseBoxOnly(x, main);
+    // The panel draws the button a moment after the window maps.
+    EXPECT_TRUE(waitFor([&] { return x.screenPicture().copy(tasks) != emptyTasks; }, [](bool drawn) { return drawn; },
+                        std::chrono::seconds(30)))
+        << "no button of the main window in the panel's task list";
     saveScreenshot(x.screenPicture(), QStringLiteral("kestrani-screen"));
     const QImage shown = x.picture(main);
     ASSERT_FALSE(shown.isNull());
@@ -148,6 +159,7 @@ TEST(KestraniDisplay, TheEventListOpensTheSensorEditor)
     const QString sens = x.waitForWindow(QStringLiteral("^Sensor 16$"), p->processId());
     ASSERT_FALSE(sens.isEmpty());
     expectFixed(x, sens);
+    expectCloseBoxOnly(x, sens);
     saveScreenshot(x.screenPicture(), QStringLiteral("kestrani-sensor-screen"));
     const QImage shown = x.picture(sens);
     ASSERT_FALSE(shown.isNull());

@@ -9,6 +9,7 @@
 #include "mrvlang/TranslateForm.h"
 #include "mrvlogin/MessageBoxes.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,10 +65,33 @@ QWidget* ModalOwner(QWidget* fallback)
     return fallback;
 }
 
+namespace {
+
+// Qt gives a window its type when the attribute is set on a window that
+// already has its native window: at the show, which comes before the map.
+class ToolBarTypeAtShow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            static_cast<QWidget*>(watched)->setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
+        return false;
+    }
+};
+
+} // namespace
+
+void FrameWithCloseBoxOnly(QWidget* window)
+{
+    window->installEventFilter(new ToolBarTypeAtShow(window));
+}
+
 ActionEditor::ActionEditor(AlarmAppModel& model, QWidget* owner)
     : QDialog(ModalOwner(owner), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), model_(model)
 {
     setModal(true);
+    FrameWithCloseBoxOnly(this);
     auto* top = new QVBoxLayout(this);
     top->setSizeConstraint(QLayout::SetFixedSize);
     auto* desc = new QFormLayout;

@@ -158,4 +158,12 @@ void RegisterActionEditors();
 // The window the modal ones are owned by: the main window, else `fallback`.
 QWidget* ModalOwner(QWidget* fallback);
 
+// A modal editor's frame shows its close box alone. openbox draws its
+// minimise and maximise buttons on every titled frame but a toolbar
+// window's, whatever the window's hints ask, and on a fixed-size modal box
+// they do nothing; such a window has no place in the panel's task list
+// anyway, so it says it is a toolbar window. (The main window does not: the
+// panel lists it, and brings it back once it is covered or minimised.)
+void FrameWithCloseBoxOnly(QWidget* window);
+
 } // namespace mrv::kestrani

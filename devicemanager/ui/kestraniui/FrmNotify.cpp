@@ -10,6 +10,7 @@
 #include "Gavrel/CGavrel.h"
 #include "camera/C_DBIODevice.h"
 #include "database/C_Rcd.h"
+#include "database/PrmSettings.h"
 #include "mrvclient/frmCamIcons.h"
 #include "mrvclient/gbl_funcs.h"
 #include "mrvwindows/IconTable.h"
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkInterface>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -67,6 +69,21 @@ QString urlItem(const QString& url, const char* name)
 
 } // namespace
 
+QString FrmNotify::SiteAlarmPort()
+{
+    const QString port = mrv::brennix::GetPrmDef(mdl_main::Db(), QStringLiteral("ALMPORT"),
+                                                  QLatin1String(kDefaultPort)).trimmed();
+    return ReadsAsNumber(port) ? port : QLatin1String(kDefaultPort);
+}
+
+QString FrmNotify::ThisMachinesAddress()
+{
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    return {};
+}
+
 FrmNotify::FrmNotify(AlarmAppModel& model, QWidget* owner) : ActionEditor(model, owner)
 {
     setObjectName(QStringLiteral("FrmNotify"));
@@ -108,6 +125,10 @@ FrmNotify::FrmNotify(AlarmAppModel& model, QWidget* owner) : ActionEditor(model,
 void FrmNotify::Form_Load()
 {
     TxtDesc()->setText(Text(832));
+    // A stored action's own address and port replace these when it is read.
+    sitePort_ = SiteAlarmPort();
+    port_->setText(sitePort_);
+    client_->setText(ThisMachinesAddress());
     video_->setChecked(true);
     label2_->setText(Text(135));
     fillCameras();
@@ -295,7 +316,7 @@ ActionEditor::Check FrmNotify::BuildAction(Built& out)
     out.kind = io ? 11 : 4;
     out.description = desc.trimmed().isEmpty() ? std::string() : desc.toStdString();
     out.params = Param("CLNT", client_->text().toStdString()) +
-                 Param("PORT", ReadsAsNumber(port) ? port.toStdString() : kDefaultPort) +
+                 Param("PORT", (ReadsAsNumber(port) ? port : sitePort_).toStdString()) +
                  Param("SEN", std::to_string(l_Sen)) + Param("DESC", desc.toStdString()) +
                  Param("SND", sound_->isChecked() ? "1" : "0") + Param("REFID", refid);
     if (!io)

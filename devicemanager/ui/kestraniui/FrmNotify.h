@@ -1,6 +1,6 @@
 #pragma once
 // The editor of pop-up actions: the device sends a notice to a client PC's
-// alarm port (9034 by default) about a camera of the database (video
+// alarm port (the site's, 9034 by default) about a camera of the database (video
 // pop-up), about nothing but the description (text pop-up) or about the I/O
 // module being configured (I/O pop-up). Video and text pop-ups are kind 4,
 // I/O pop-ups kind 11; the older kind 12, addressed by a URL, is read and
@@ -20,7 +20,13 @@ class FrmNotify : public ActionEditor {
 public:
     // A text pop-up names no camera.
     static constexpr const char* kNoCamera = "FF:FF:FF:FF:FF:FF";
+    // The alarm port of a site that sets none.
     static constexpr const char* kDefaultPort = "9034";
+    // What a new action proposes: the site's alarm port (setting ALMPORT)
+    // and this machine's first IPv4 address other than loopback, where the
+    // recording service and the consoles take the device's notices.
+    static QString SiteAlarmPort();
+    static QString ThisMachinesAddress();
 
     explicit FrmNotify(AlarmAppModel& model, QWidget* owner = nullptr);
 
@@ -62,6 +68,7 @@ private:
     QLineEdit* client_;
     QLineEdit* port_;
     QCheckBox* sound_;
+    QString sitePort_ = QLatin1String(kDefaultPort);
 };
 
 } // namespace mrv::kestrani

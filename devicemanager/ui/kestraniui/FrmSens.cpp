@@ -64,6 +64,7 @@ FrmSens::FrmSens(AlarmAppModel& model, QWidget* owner)
 {
     setObjectName(QStringLiteral("FrmSens"));
     setModal(true);
+    FrameWithCloseBoxOnly(this);
     setFixedSize(620, 340);
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);

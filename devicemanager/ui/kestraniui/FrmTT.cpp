@@ -7,6 +7,8 @@
 #include "mrvlang/TranslateForm.h"
 #include "mrvlogin/MessageBoxes.h"
 
+#include "kestraniui/ActionEditor.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QGridLayout>
@@ -41,6 +43,7 @@ FrmTT::FrmTT(AlarmAppModel& model, QWidget* owner)
     setObjectName(QStringLiteral("FrmTT"));
     setWindowTitle(QStringLiteral("256"));
     setModal(true);
+    FrameWithCloseBoxOnly(this);
     auto* top = new QVBoxLayout(this);
     top->setSizeConstraint(QLayout::SetFixedSize);
 

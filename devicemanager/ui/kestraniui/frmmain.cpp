@@ -260,17 +260,6 @@ void frmmain::LstTools_Click(int index)
         m_ActvForm->setFocus();
 }
 
-void frmmain::showEvent(QShowEvent* event)
-{
-    // openbox draws its minimise button (and with it the maximise one, kept
-    // as a place between the buttons) on every frame with a title, whatever
-    // the window's Motif hints ask, except on a toolbar window's: the window
-    // says it is one, so that its frame shows the close box alone. The type
-    // is a property of the native window, there by now and not yet mapped.
-    setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
-    QWidget::showEvent(event);
-}
-
 void frmmain::closeEvent(QCloseEvent* event)
 {
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
