@@ -4,7 +4,8 @@
 // run's start stamp (the file the run's first test touched) it also removes
 // the suite's named events and shared blocks (/dev/shm/mrv.*, sem.mrv.*)
 // that the run made and no process holds any more: every test installation
-// names its own, and the installations are gone.
+// names its own, and the installations are gone. A second mode checks that
+// no test stamped a disk of the machine.
 #include "mrv/test/Leftovers.h"
 
 #include <dirent.h>
@@ -89,6 +90,15 @@ int removeRunsShm(const char* stamp)
 
 int main(int argc, char** argv)
 {
+    // With "--drive-identities STAMP": fails when a test stamped a disk of
+    // the machine (an identity file at a mount point's root since STAMP).
+    if (argc == 3 && std::strcmp(argv[1], "--drive-identities") == 0) {
+        const auto found = mrv::test::driveIdentitiesSince("/proc/self/mountinfo", argv[2]);
+        for (const auto& path : found)
+            std::printf("written outside the tests' own folders: %s\n", path.c_str());
+        std::printf("%zu identity files written at the machine's mount points\n", found.size());
+        return found.empty() ? 0 : 1;
+    }
     const auto ended = mrv::test::endMarkedProcesses(false, true);
     for (const auto& line : ended)
         std::printf("left behind by a test program that ended: %s\n", line.c_str());

@@ -4,10 +4,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <optional>
 #include <string>
 
@@ -106,6 +108,57 @@ std::vector<std::string> endMarkedProcesses(bool mine, bool orphaned)
     }
     ::closedir(proc);
     return ended;
+}
+
+namespace {
+
+// A mount point as mountinfo writes it: blanks, tabs, new lines and
+// backslashes as three octal digits after a backslash.
+std::string unescapeMountPoint(const std::string& field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string digits = field.substr(i + 1, 3);
+            if (digits.find_first_not_of("01234567") == std::string::npos) {
+                out += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> driveIdentitiesSince(const std::string& mountinfo, const std::string& stamp)
+{
+    std::vector<std::string> found;
+    struct stat since {};
+    if (::stat(stamp.c_str(), &since) != 0)
+        return found;
+    std::istringstream lines(readWhole(mountinfo));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        if (!(fields >> id >> parent >> device >> root >> point))
+            continue;
+        const std::string folder = unescapeMountPoint(point);
+        for (const char* name : {"uvistal.id", "uvistal.id.tmp"}) {
+            const std::string path = folder + (folder.ends_with('/') ? "" : "/") + name;
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0)
+                continue;
+            const bool newer = st.st_mtim.tv_sec > since.st_mtim.tv_sec ||
+                               (st.st_mtim.tv_sec == since.st_mtim.tv_sec && st.st_mtim.tv_nsec >= since.st_mtim.tv_nsec);
+            if (newer)
+                found.push_back(path);
+        }
+    }
+    return found;
 }
 
 } // namespace mrv::test

@@ -102,7 +102,7 @@ std::int32_t CDiskDrive::GetSerial() const
     return serial ? static_cast<std::int32_t>(*serial) : 0;
 }
 
-bool CDiskDrive::Present() const { return !drive_.isEmpty() && CurrentDrives().contains(drive_); }
+bool CDiskDrive::Present() const { return !drive_.isEmpty() && service_.currentDrives().contains(drive_); }
 
 bool CDiskDrive::Stampable() const
 {

@@ -49,20 +49,6 @@ QStringList SplitDrives(const QString& stored)
 
 QString JoinDrives(const QStringList& drives) { return drives.join(QLatin1Char('|')); }
 
-QStringList CurrentDrives()
-{
-    const QStringList mounts = mrv::brennix::LocalDiskMounts();
-    const auto named = mrv::platform::testSeam("MORVANE_MONITOR_DRIVES");
-    if (!named)
-        return mounts;
-    const QStringList allowed = SplitDrives(QString::fromLocal8Bit(named->c_str()));
-    QStringList drives;
-    for (const QString& m : mounts)
-        if (allowed.contains(m))
-            drives << m;
-    return drives;
-}
-
 QString ReadInstallationId()
 {
     const auto value = mrv::platform::Registry().readString(mrv::platform::kSuiteKey, kIdentityValue);
@@ -88,6 +74,23 @@ QString DiskMonitor::readSetting(const QString& name, const QString& def)
     return mrv::brennix::GetPrmRcd(db_, name, def);
 }
 
+QStringList DiskMonitor::currentDrives()
+{
+    QStringList drives = mrv::brennix::LocalDiskMounts();
+    const auto keepOnly = [&drives](const QString& named) {
+        const QStringList allowed = SplitDrives(named);
+        drives.removeIf([&](const QString& d) { return !allowed.contains(d); });
+    };
+    // A test watches its own disks only, and of those what the installation
+    // names; a row without a value names none, no row leaves every mount.
+    if (const auto seam = mrv::platform::testSeam("MORVANE_MONITOR_DRIVES"))
+        keepOnly(QString::fromLocal8Bit(seam->c_str()));
+    const QString none = QStringLiteral("\x01");
+    if (const QString named = readSetting(QLatin1String(kMountsSetting), none); named != none)
+        keepOnly(named);
+    return drives;
+}
+
 void DiskMonitor::writeSetting(const QString& name, const QString& value) { mrv::brennix::SetPrm(db_, name, value); }
 
 void DiskMonitor::writeLog(const QString& text) const
@@ -111,7 +114,7 @@ bool DiskMonitor::Sweep()
         return false;
     busy_ = true;
     QStringList stored = SplitDrives(readSetting(QLatin1String(kDrivesSetting), QString()));
-    const QStringList current = CurrentDrives();
+    const QStringList current = currentDrives();
     writeLog(QStringLiteral("Process started"));
     // Every mount of the machine counts for where a recording belongs, also
     // one the service does not watch (a share, another disk).

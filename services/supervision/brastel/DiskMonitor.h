@@ -18,10 +18,13 @@
 // The finish event lets the recording and publishing services wait only
 // for the database work, not for the scans of whole disks.
 //
-// With the environment variable MORVANE_MONITOR_DRIVES set (mount points
-// joined by "|"), only those of its mount points that are mounted count as
-// present drives, so that a test installation's service watches its own
-// disks and never the machine's.
+// Setting DISKMONMOUNTS (mount points joined by "|"; empty: none) names the
+// drives the administrator lets the service watch: only those of them that
+// are mounted count as present drives, so that the identity file goes to
+// the recording disks alone and never to the root of another disk of the
+// machine. Without the row every block-device mount is a drive. The
+// environment variable MORVANE_MONITOR_DRIVES, when set, keeps them to the
+// mount points it names too (the tests' own disks).
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +38,7 @@ class C_DBConnection;
 namespace mrv::brastel {
 
 inline constexpr const char* kDrivesSetting = "DISKMONDRIVES";
+inline constexpr const char* kMountsSetting = "DISKMONMOUNTS";
 inline constexpr const char* kIdentityValue = "SOFTUID";
 inline constexpr const char* kDelayValue = "DiskMonInitialDelay";
 inline constexpr const char* kFinishEvent = "Global\\DiskMonFinEvent";
@@ -45,8 +49,6 @@ QString SerialSetting(const QString& drive);
 // A drive list as stored, and back; mount points end in "/".
 QStringList SplitDrives(const QString& stored);
 QString JoinDrives(const QStringList& drives);
-// The present drives (see above), in the system's order.
-QStringList CurrentDrives();
 
 // The installation identity (registry value SOFTUID of the suite's key):
 // empty when there is none; Create makes a new one ("{XXXXXXXX-XXXX-...}",
@@ -78,6 +80,8 @@ public:
     // Settings of prms: `def` without a row; a write trims both and stores
     // an empty value as NULL.
     QString readSetting(const QString& name, const QString& def);
+    // The present drives (see above), in the system's order.
+    QStringList currentDrives();
     void writeSetting(const QString& name, const QString& value);
 
     // One sweep; never nested (a call during a sweep returns false at once).

@@ -137,7 +137,7 @@ int frmContainer::runService()
         notifier_ = new QSocketNotifier(watch_->fd(), QSocketNotifier::Exception, this);
         connect(notifier_, &QSocketNotifier::activated, this, &frmContainer::mountsChanged);
     }
-    mounted_ = CurrentDrives();
+    mounted_ = monitor_.currentDrives();
     NT_Start();
     return 0;
 }
@@ -201,7 +201,7 @@ void frmContainer::mountsChanged()
 {
     // Any mount changes the table; only a drive that came or went asks for
     // a sweep.
-    const QStringList now = CurrentDrives();
+    const QStringList now = monitor_.currentDrives();
     if (now == mounted_)
         return;
     mounted_ = now;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -146,4 +149,35 @@ TEST(Leftovers, WhatAKilledTestProgramLeftIsEndedByTheNextAndNamed)
         ::kill(static_cast<pid_t>(daemon), SIGKILL);
     }
     EXPECT_TRUE(named) << "no sweep of this program named the daemon it ended";
+}
+
+// The run's end names every identity file the disk monitor wrote at a mount
+// point's root during the run, a mount point written with escapes included,
+// and none that was there before the run began.
+TEST(Leftovers, TheRunsEndNamesTheIdentityFilesWrittenAtMountPoints)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("mrv-identities-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    const fs::path older = base / "older", plain = base / "plain", blank = base / "with blank";
+    for (const fs::path& d : {older, plain, blank})
+        fs::create_directories(d);
+    const auto write = [](const fs::path& file, std::time_t when) {
+        std::ofstream(file) << "{ID}";
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        return ::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+    };
+    const std::time_t now = std::time(nullptr);
+    ASSERT_TRUE(write(older / "uvistal.id", now - 100));
+    ASSERT_TRUE(write(base / "stamp", now - 50));
+    ASSERT_TRUE(write(plain / "uvistal.id.tmp", now));
+    ASSERT_TRUE(write(blank / "uvistal.id", now));
+    {
+        std::ofstream info(base / "mountinfo");
+        for (const std::string& point : {older.string(), plain.string(), base.string() + "/with\\040blank"})
+            info << "30 1 7:0 / " << point << " rw,relatime shared:1 - ext4 /dev/loop0 rw\n";
+    }
+    const auto found = mrv::test::driveIdentitiesSince((base / "mountinfo").string(), (base / "stamp").string());
+    EXPECT_EQ(found, (std::vector<std::string>{(plain / "uvistal.id.tmp").string(), (blank / "uvistal.id").string()}));
+    fs::remove_all(base);
 }

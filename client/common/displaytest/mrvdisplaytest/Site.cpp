@@ -401,6 +401,10 @@ bool Site::prepare(const QString& binDir, int schema)
     }
     if (!step({"user", "login", "off"}))
         return false;
+    // README step 2: the disk monitor watches the recording disks named, and
+    // a site has none of its own: never the machine's disks.
+    if (!step({"db", "exec", "insert or replace into prms (nm, val) values ('DISKMONMOUNTS', '')"}))
+        return false;
     if (portsKind_ == Ports::Own && !setOwnPorts(schema < 0))
         return false;
     QDir().mkpath(unitDir(dir_.path()));

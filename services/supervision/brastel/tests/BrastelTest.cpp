@@ -335,6 +335,39 @@ TEST_F(DiskMonitorService, TheFirstSweepStampsEveryDriveAndChangesNoRow)
     EXPECT_FALSE(mrv::platform::NamedEvent::open("Global\\DiskMonFinEvent")) << "the event goes with the service";
 }
 
+// The installation names the disks the service may watch, so that a site
+// keeps it off the machine's other disks: only those are stamped; an empty
+// list names none, no list leaves every disk.
+TEST_F(DiskMonitorService, WatchesOnlyTheDrivesTheInstallationNames)
+{
+    const QString d1 = disks_->add(1), d2 = disks_->add(2);
+    ASSERT_TRUE(disks_->mount(1) && disks_->mount(2));
+    const struct {
+        std::optional<QString> named;
+        QStringList stamped;
+    } cases[] = {
+        {d1, {d1}},
+        {QStringLiteral(""), {}},
+        {d2 + "|" + home_->path("nowhere/"), {d2}},
+        {std::nullopt, {d1, d2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named ? "DISKMONMOUNTS=" + c.named->toStdString() : std::string("no DISKMONMOUNTS"));
+        home_->exec(QStringLiteral("delete from prms where nm in ('DISKMONDRIVES', 'DISKMONMOUNTS')"), {});
+        if (c.named)
+            home_->exec(QStringLiteral("insert into prms (nm, val) values ('DISKMONMOUNTS', ?)"), {*c.named});
+        for (const QString& d : {d1, d2})
+            QFile::remove(d + "uvistal.id");
+        ASSERT_NO_FATAL_FAILURE(firstSweep({d1, d2}));
+        QStringList stamped;
+        for (const QString& d : {d1, d2})
+            if (QFileInfo::exists(d + "uvistal.id"))
+                stamped << d;
+        EXPECT_EQ(stamped, c.stamped);
+        EXPECT_EQ(setting("DISKMONDRIVES"), c.stamped.join(QLatin1Char('|')));
+    }
+}
+
 // A disk whose serial changed under a known mount point loses the old disk's
 // rows and cameras and gets rows for the recordings found on it, nested ones
 // included; a recording that cannot be read is logged and keeps its files.
