@@ -8,7 +8,10 @@
 #include "mrv/platform/ServiceControl.h"
 #include "mrv/platform/SuiteUser.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +39,50 @@ bool unitDirOverridden()
     return dir && *dir;
 }
 
+// Gives what `dirFd` holds, and everything under it, to the user: links
+// themselves, never what they name, and no folder entered through a link.
+// Programs that run meanwhile make and remove temporary files there: a name
+// gone between the listing and its change was nobody's to give. The first
+// other failure goes to *failure with its file's name; the walk goes on.
+void giveFolderContents(int dirFd, const fs::path& shown, uid_t uid, gid_t gid, const fs::path& skip,
+                        std::string* failure)
+{
+    const auto fail = [failure](const fs::path& file, int err) {
+        if (failure->empty())
+            *failure = file.string() + ": " + std::strerror(err);
+    };
+    DIR* dir = ::fdopendir(dirFd);
+    if (dir == nullptr) {
+        fail(shown, errno);
+        ::close(dirFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const fs::path child = shown / name;
+        if (child == skip)
+            continue;
+        if (::fchownat(dirFd, name.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                fail(child, errno);
+            continue;
+        }
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+            continue;
+        const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) {
+            // Gone, or not a folder (a link, or a file made under the name).
+            if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+                fail(child, errno);
+            continue;
+        }
+        giveFolderContents(sub, child, uid, gid, skip, failure);
+    }
+    ::closedir(dir);
+}
+
 // The suite's system user (ensureSuiteUser), and the installation's data
 // folders given to it: the folder itself, log/, tmp/, run/, registry/ and the
 // database files. Programs and libraries stay root's, so the services cannot
@@ -52,28 +99,31 @@ bool prepareServiceUser(std::string* error)
     }
     InstallationFolder::ensureLayout(nullptr);
     const fs::path root = InstallationFolder::root();
-    bool ok = ::lchown(root.c_str(), user->pw_uid, user->pw_gid) == 0;
+    const uid_t uid = user->pw_uid;
+    const gid_t gid = user->pw_gid;
+    std::string failure;
+    const auto give = [&](const fs::path& file) {
+        if (::lchown(file.c_str(), uid, gid) != 0 && errno != ENOENT && failure.empty())
+            failure = file.string() + ": " + std::strerror(errno);
+    };
+    give(root);
     const fs::path descriptions = descriptionPath("x").parent_path();
-    std::error_code ec;
     for (const fs::path& dir : {InstallationFolder::logDir(), InstallationFolder::tmpDir(), InstallationFolder::runDir(),
                                 InstallationFolder::registryDir()}) {
-        ok = ::lchown(dir.c_str(), user->pw_uid, user->pw_gid) == 0 && ok;
-        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
-            if (it->path() == descriptions) {
-                it.disable_recursion_pending();
-                continue;
-            }
-            ok = ::lchown(it->path().c_str(), user->pw_uid, user->pw_gid) == 0 && ok;
-        }
+        give(dir);
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            giveFolderContents(fd, dir, uid, gid, descriptions, &failure);
+        else if (errno != ENOENT && failure.empty())
+            failure = dir.string() + ": " + std::strerror(errno);
     }
+    std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root, ec))
         if (entry.is_regular_file(ec) && entry.path().extension() == ".ddd")
-            ok = ::lchown(entry.path().c_str(), user->pw_uid, user->pw_gid) == 0 && ok;
-    if (!ok)
-        setError(error, "cannot give the installation's data folders to " + std::string(kServiceUser) + ": "
-                            + std::strerror(errno));
-    return ok;
+            give(entry.path());
+    if (!failure.empty())
+        setError(error, "cannot give the installation's data folders to " + std::string(kServiceUser) + ": " + failure);
+    return failure.empty();
 }
 
 // systemd's quoting for ExecStart and Environment: specifiers (%) and
@@ -228,15 +278,16 @@ bool ServiceHost::install(const ServiceDescription& desc, std::string* error)
 
     const ServiceControl::Backend backend = ServiceControl::backend();
     const bool systemd = backend == ServiceControl::Backend::Systemd && !unitDirOverridden();
-    if ((backend == ServiceControl::Backend::Systemd || unitDirOverridden()) &&
-        !writeFileAtomically(unitDir() / (desc.name + ".service"), unitText(desc), 0644, error))
-        return false;
     // Whichever way the unit is started, it runs as the suite's user, which
     // must own what the installing program made as root before this point
     // (the day's log a service opens first, the database made by the
     // administrator). Only root can give them; an ordinary user's pid-file
-    // installation runs its services as that user.
+    // installation runs its services as that user. Given first, so that a
+    // failure leaves no unit that would start a service without them.
     if ((systemd || ::geteuid() == 0) && !prepareServiceUser(error))
+        return false;
+    if ((backend == ServiceControl::Backend::Systemd || unitDirOverridden()) &&
+        !writeFileAtomically(unitDir() / (desc.name + ".service"), unitText(desc), 0644, error))
         return false;
     if (systemd)
         return systemctl({"daemon-reload"}, error) && systemctl({"enable", desc.name + ".service"}, error);

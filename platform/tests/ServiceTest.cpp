@@ -292,21 +292,31 @@ TEST(ServiceHost, RefusesNamesThatAreNotPlainFileNames)
 // root made in the installation before and during the install (the
 // database, the log the installing program opened) becomes that user's, while
 // the start description, which root's control obeys, stays root's.
-TEST(ServiceHost, AnInstallByRootGivesTheSuitesUserWhatTheInstallationHolds)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to give files to the suite's user";
+// Root's install of a test service, which gives the suite's user the
+// installation's data folders.
+class RootInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to give files to the suite's user";
+        std::string error;
+        ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+        d.name = "mrvtestsvc";
+        d.executable = "/bin/true";
+    }
     ServiceHome home;
+    ServiceDescription d;
+};
+
+TEST_F(RootInstall, GivesTheSuitesUserWhatTheInstallationHolds)
+{
     std::string error;
-    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
     const passwd* suite = ::getpwnam(mrv::platform::kServiceUser);
     ASSERT_NE(suite, nullptr);
     fs::create_directories(home.dir() / "log");
     for (const char* made : {"vureda.ddd", "log/20260101.log"})
         std::ofstream(home.dir() / made) << "x";
-    ServiceDescription d;
-    d.name = "mrvtestsvc";
-    d.executable = "/bin/true";
     ASSERT_TRUE(ServiceHost::install(d, &error)) << error;
     const auto owner = [&](const char* file) {
         struct stat st {};
@@ -317,6 +327,76 @@ TEST(ServiceHost, AnInstallByRootGivesTheSuitesUserWhatTheInstallationHolds)
     EXPECT_EQ(owner("run/services/mrvtestsvc.ini"), 0u);
     EXPECT_EQ(owner("run/services"), 0u);
     EXPECT_EQ(owner("units/mrvtestsvc.service"), 0u);
+}
+
+// Programs that run while an administrator installs make and remove their
+// temporary files in the folders the install gives: a file gone meanwhile
+// is nobody's to give, and every install succeeds.
+TEST_F(RootInstall, WhileFilesComeAndGoInTheFoldersItGives)
+{
+    const std::vector<fs::path> folders = {home.dir() / "log", home.dir() / "tmp" / "scratch", home.dir() / "run",
+                                           home.dir() / "registry"};
+    for (const fs::path& f : folders)
+        fs::create_directories(f);
+    constexpr int kFiles = 400;
+    const auto name = [&](int i) { return folders[i % folders.size()] / ("churn" + std::to_string(i)); };
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream(name(i)) << "x";
+    std::atomic<bool> stop{false};
+    std::atomic<long> rounds{0};
+    std::thread churn([&] {
+        while (!stop) {
+            for (int i = 0; i < kFiles && !stop; ++i) {
+                std::error_code ec;
+                fs::remove(name(i), ec);
+                std::ofstream(name(i)) << "x";
+            }
+            // A folder of its own comes and goes as well.
+            std::error_code ec;
+            fs::create_directories(home.dir() / "tmp" / "gone" / "deeper", ec);
+            fs::remove_all(home.dir() / "tmp" / "gone", ec);
+            ++rounds;
+        }
+    });
+    // Every install walks the folders while the files change under it.
+    for (int i = 0; i < 30 || rounds < 3; ++i) {
+        std::string why;
+        EXPECT_TRUE(ServiceHost::install(d, &why)) << why;
+        if (i > 1000)
+            break;
+    }
+    stop = true;
+    churn.join();
+    struct stat st {};
+    ASSERT_EQ(::lstat((home.dir() / "run/services/mrvtestsvc.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+}
+
+// A file the install cannot give is named, and the install leaves no unit
+// behind that would start the service without its folders.
+TEST_F(RootInstall, ThatCannotGiveAFileNamesItAndWritesNoUnit)
+{
+    fs::create_directories(home.dir() / "tmp");
+    const fs::path stuck = home.dir() / "tmp" / "stuck";
+    std::ofstream(stuck) << "x";
+    // An immutable file: not even root may change its owner.
+    ChildProcess attr([&](ChildProcess&) {
+        ::execlp("chattr", "chattr", "+i", stuck.c_str(), static_cast<char*>(nullptr));
+        return 127;
+    });
+    if (attr.wait(30s) != 0)
+        GTEST_SKIP() << "this file system keeps no immutable flag (chattr +i)";
+    std::string why;
+    const bool installed = ServiceHost::install(d, &why);
+    ChildProcess undo([&](ChildProcess&) {
+        ::execlp("chattr", "chattr", "-i", stuck.c_str(), static_cast<char*>(nullptr));
+        return 127;
+    });
+    EXPECT_EQ(undo.wait(30s), 0);
+    EXPECT_FALSE(installed);
+    EXPECT_NE(why.find(stuck.string() + ": "), std::string::npos) << why;
+    EXPECT_FALSE(fs::exists(home.dir() / "units" / "mrvtestsvc.service"));
+    EXPECT_FALSE(fs::exists(home.dir() / "run" / "services" / "mrvtestsvc.ini"));
 }
 
 TEST(ServiceControl, StartsAndStopsAServiceProcessThroughPidFiles)
