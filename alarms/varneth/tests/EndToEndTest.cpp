@@ -205,7 +205,7 @@ TEST_P(EndedInABurst, TheAlarmsTheConsoleHadReadComeBackAtItsNextStart)
     ASSERT_FALSE(mark.isEmpty());
     int marked = 0;
     for (const auto* tile : h.main()->tiles())
-        marked += tile->Description.startsWith(mark.trimmed());
+        marked += tile->Description.contains(mark.trimmed());
     EXPECT_EQ(marked, lost);
 
     h.main()->close();

@@ -179,7 +179,7 @@ TEST_F(GroupWindow, ACellsCaptionTooLongForItReadsFromItsStart)
     fourCells();
     addCamera(7, QStringLiteral("Gate"));
     frmAlarmGroup* group = groupMode(90);
-    const QByteArray text = "Not attended when the console ended: burst 7";
+    const QByteArray text = "Gate 7 opened (not attended when it ended)";
     h.send({logged(7, text, 0)});
     h.take(1);
     group->resize(h.main()->width() + 400, 500);
@@ -187,7 +187,7 @@ TEST_F(GroupWindow, ACellsCaptionTooLongForItReadsFromItsStart)
     ASSERT_TRUE(cam);
     QLabel* caption = cam->bottomLine();
     ASSERT_TRUE(spinUntil([&] { return caption->isVisible() && caption->width() < 250; }));
-    EXPECT_TRUE(caption->text().startsWith(QStringLiteral("Not attended"))) << caption->text().toStdString();
+    EXPECT_TRUE(caption->text().startsWith(QStringLiteral("Gate 7"))) << caption->text().toStdString();
     EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width());
     EXPECT_EQ(caption->toolTip(), QString::fromLatin1(text));
 }

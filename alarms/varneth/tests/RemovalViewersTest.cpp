@@ -1,5 +1,6 @@
 // Removing alarms that have windows: the windows go with them, and the
-// console's own closing takes its alarms as nobody's ("AUTO").
+// console's own closing takes its alarms as nobody's ("AUTO"); those
+// nobody attended come back at the next start.
 #include "ViewerFixture.h"
 
 #include "mrvclient/PopupMenu.h"
@@ -108,6 +109,80 @@ TEST_F(RemovalViewers, CloseInTheTrayMenuTakesTheOpenAlarmsWithItsWindowsAndKeep
     const auto ids = h.home.userLogIds();
     EXPECT_EQ(ids.count(533), 2);
     EXPECT_EQ(ids.count(534), 0); // nobody pressed a close image
+}
+
+// A clean end (a log-off) in list or in group mode: every alarm nobody
+// attended, whether waiting for its tile, standing on the list unopened or
+// given a cell after it had waited, comes back at the next start once,
+// marked; an alarm opened, removed or shown in a cell as it came does not.
+TEST_F(RemovalViewers, AClosingKeepsForTheNextStartEachAlarmNobodyAttendedAndNoOther)
+{
+    const struct {
+        const char* name;
+        const char* settings;
+        // What the operator does once four of the five alarms stand as tiles.
+        void (*attend)(mrv::varneth::FrmMain&);
+        std::vector<int> back; // the alarms (their records) that come back
+    } cases[] = {
+        {"list mode", kListMode,
+         [](mrv::varneth::FrmMain& m) {
+             m.OpenAlarm(1);
+             m.RemoveAlarm(2);
+         },
+         {0, 3, 4}},
+        // One cell: alarm 0 is shown in it as it comes; its removal gives
+        // the cell to alarm 1, which had waited on the list.
+        {"group mode", "0#0#10#0#1#127,113,379,399#2#91",
+         [](mrv::varneth::FrmMain& m) {
+             m.RemoveAlarm(0);
+             ASSERT_NE(m.tiles()[0]->CVHwndB, 0);
+             m.OpenAlarm(2);
+         },
+         {1, 2, 4}},
+    };
+    h.home.exec(mrv::brennix::Sql("insert into rgns (cod, idx, l, t, r, b) values (91, 0, 0, 0, 1, 1)"));
+    const auto restart = [&] {
+        mdl_main::ExitApp();
+        mdl_main::ResetForTests();
+        ASSERT_EQ(h.start({QStringLiteral("LOGIN#root#-")}, "Root-Password-1\n"), mdl_main::kRunning);
+        h.main()->Timer1()->stop();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings(c.settings);
+        QFile f(alm());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5 * 125, '\0'));
+        f.close();
+        QList<QByteArray> five;
+        for (int r = 0; r < 5; ++r)
+            five << logged(-1, "Alarm " + QByteArray::number(r), r);
+        h.send(five);
+        h.take(4);
+        ASSERT_EQ(h.main()->waiting(), 1u);
+        c.attend(*h.main());
+        h.main()->close();
+        restart();
+
+        ASSERT_EQ(h.main()->waiting(), c.back.size());
+        h.take(c.back.size());
+        EXPECT_EQ(h.main()->waiting(), 0u);
+        QStringList shown, wanted;
+        for (const auto* tile : h.main()->tiles()) {
+            shown << tile->Description;
+            // The alarm's own text first: a narrow caption cuts the mark, not it.
+            EXPECT_TRUE(tile->Description.startsWith(QStringLiteral("Alarm "))) << tile->Description.toStdString();
+        }
+        for (int r : c.back)
+            wanted << mdl_main::Text(mrv::varneth::FrmMain::kRecoveredText).arg(QStringLiteral("Alarm %1").arg(r));
+        EXPECT_EQ(shown, wanted);
+        // Attended at last, they do not come back a second time.
+        while (h.main()->tileCount() > 1 || !h.main()->tiles()[0]->isHidden())
+            h.main()->RemoveAlarm(0);
+        h.main()->close();
+        restart();
+        EXPECT_EQ(h.main()->waiting(), 0u);
+    }
 }
 
 } // namespace

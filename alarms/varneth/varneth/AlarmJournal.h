@@ -7,8 +7,8 @@
 // start of the user's console takes from the file the alarms that nobody
 // attended (their record in the day's alarm log still has no
 // acknowledgement) and shows them again, marked as such. A clean end keeps
-// only the alarms still waiting for their tile: what the list showed by
-// then, the operator has seen.
+// the same ones: a tile that stood on the list unopened was seen by nobody
+// (the operator may have been away when the session ended).
 //
 // Each message is one record: its length (2 bytes, little-endian) and its
 // bytes as read. A record cut short by a crash is left out.

@@ -254,14 +254,16 @@ int FrmMain::RecoverAlarms()
     return static_cast<int>(unattended.size());
 }
 
-void FrmMain::KeepWaiting()
+void FrmMain::KeepUnattended()
 {
-    std::vector<AlarmJournal::Message> waiting;
-    for (const Waiting& w : fifo_)
-        waiting.push_back(w.bytes);
+    // The day's alarm log says which alarms were attended (opened, removed,
+    // shown in a cell as they came, or deleted automatically): the journal
+    // keeps the others, queued, listed or in a cell alike.
+    const QString logDir = QString::fromStdString(mrv::platform::InstallationFolder::logDir().string());
     QString why;
-    if (!journal_.Keep(waiting, &why))
-        mdl_Log::WriteLog(1049, QStringLiteral("the alarms waiting cannot be kept for the next start: ") + why);
+    journal_.TakeUnattended(logDir, &why);
+    if (!why.isEmpty())
+        mdl_Log::WriteLog(1049, QStringLiteral("the alarms not attended cannot be kept for the next start: ") + why);
 }
 
 void FrmMain::DropOldestAlarm()

@@ -118,8 +118,9 @@ public:
     void DrainMailslot();
     // At start: the alarms a console of this user had read and nobody
     // attended before it ended (killed, the machine down, or closed while
-    // they waited for their tile) are queued again ahead of any new one,
-    // their tiles marked as such. Returns how many.
+    // they waited for their tile or stood unopened on the list or in a
+    // cell) are queued again ahead of any new one, their tiles marked as
+    // such. Returns how many.
     int RecoverAlarms();
     // Text number of the mark of a recovered alarm's description.
     static constexpr std::int32_t kRecoveredText = 5095;
@@ -255,8 +256,9 @@ private:
     // dropping the oldest (logged).
     void DropOldestAlarm();
     void CloseOldestWindow();
-    // A clean end: the journal keeps just the messages still waiting.
-    void KeepWaiting();
+    // A clean end: the journal keeps just the messages of the alarms
+    // nobody attended.
+    void KeepUnattended();
     QString AlarmLogText(const AlarmControl* tile) const;
     // The settings' and the closing's steps for the windows and the docking.
     void ConnectViewers();

@@ -264,10 +264,11 @@ void FrmMain::QueryUnload()
     // The alarm windows report their closing; with delete on close their
     // alarms are removed and acknowledged before the console ends.
     emit alarmWindowsClosing();
-    // A clean end: the alarms listed were the operator's to see, and the
-    // next start does not show them again; those still waiting for their
-    // tile nobody saw, and the next start shows them, marked as such.
-    KeepWaiting();
+    // A clean end (a log-off, a shutdown) is no sign that anyone saw the
+    // alarms: those nobody attended, whether still waiting for their tile
+    // or standing on the list unopened, come back at the next start,
+    // marked as such.
+    KeepUnattended();
     storeRectangle(false);
     if (m_FrmLog)
         m_FrmLog->close();

@@ -7,7 +7,9 @@
 // list and in group mode, on a large and on a small screen, two alarms show
 // with their pictures, and the tray menu's log and settings open where the
 // operator reaches them. On a new site, a log-off in a burst of alarms and
-// the next start keep pop-up mode and show every alarm of the burst.
+// the next start keep pop-up mode and show every alarm of the burst; in list
+// and in group mode, a log-off or a crash leaves the alarms nobody opened
+// to the next start.
 #include "AlarmCamera.h"
 
 #include "mrvdisplaytest/SiteChecks.h"
@@ -44,6 +46,13 @@ constexpr int kTileW = 227, kTileH = 63;
 const QColor kNew(255, 128, 128);
 
 QString joined(const QStringList& l) { return l.join(QLatin1Char('\n')); }
+
+// A case's name as a test name holds it ("list-1024" as "list_1024").
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return QString::fromLatin1(info.param.name).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+}
 
 // The colour of tile `k`'s lower right corner (the first at the top),
 // where texts and pictures never reach.
@@ -84,10 +93,10 @@ struct ConsoleOnSite {
     explicit ConsoleOnSite(QSize screen = QSize(1280, 800)) : site(kBin, screen) {}
 
     // Empty once the console's window `title` shows and its mailslot and
-    // tray icon are there; else what failed. A `mode` below 0 stores no
+    // tray icon are there; else what failed. `layout`: the group mode's. A `mode` below 0 stores no
     // settings, as on a new site: the console starts in pop-up mode, its
     // list window hidden, and `title` is not waited for.
-    QString start(int mode, const QString& listRect, const QString& title)
+    QString start(int mode, const QString& listRect, const QString& title, int layout = 1)
     {
         if (!site.error().isEmpty())
             return site.error();
@@ -95,9 +104,10 @@ struct ConsoleOnSite {
         if (!camera->error().isEmpty())
             return camera->error();
         if (mode >= 0) {
-            const QString row = QStringLiteral("insert into prms (nm,val) values ('alrmclnt','0#0#10#0#1#%1#%2#1')")
+            const QString row = QStringLiteral("insert into prms (nm,val) values ('alrmclnt','0#0#10#0#1#%1#%2#%3')")
                                     .arg(listRect)
-                                    .arg(mode);
+                                    .arg(mode)
+                                    .arg(layout);
             if (site.mrvtool({"db", "exec", row}).exitCode != 0)
                 return row;
         }
@@ -407,10 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, AlarmConsoleOnSite,
                                            ConsoleCase{"group", 2, QSize(1280, 800)},
                                            ConsoleCase{"list-1024", 1, QSize(1024, 768)},
                                            ConsoleCase{"group-1024", 2, QSize(1024, 768)}),
-                         [](const ::testing::TestParamInfo<ConsoleCase>& info) {
-                             QString n = QString::fromLatin1(info.param.name);
-                             return n.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
-                         });
+                         caseName<ConsoleCase>);
 
 // Two alarm windows opened on their own, as the window system shows them:
 // each frame inside the work area, clear of the list window's frame and of
@@ -514,10 +521,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, AlarmWindowsOnSite,
                          ::testing::Values(PlacementCase{"new-site-1024", true, QSize(1024, 768)},
                                            PlacementCase{"list-1024", false, QSize(1024, 768)},
                                            PlacementCase{"list-1280", false, QSize(1280, 800)}),
-                         [](const ::testing::TestParamInfo<PlacementCase>& info) {
-                             QString n = QString::fromLatin1(info.param.name);
-                             return n.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
-                         });
+                         caseName<PlacementCase>);
 
 // How many of the alarm log's records `log` holds acknowledged.
 int acknowledgedCount(const QByteArray& log)
@@ -579,5 +583,94 @@ TEST(AlarmSite, LoggedOffInABurstOnANewSiteTheNextStartKeepsPopUpModeAndShowsEve
     saveScreenshot(x.screenPicture(), QStringLiteral("site-varneth-burst-again"));
     c.closeFromTray();
 }
+
+// In list and in group mode the operator leaves alarms standing unopened
+// as red tiles, and the session ends (a log-off, or the console crashes):
+// the next start shows each of them again, once, and none other. In group
+// mode the layout has one cell, and the first alarm, shown in it as it
+// came, was attended then: it does not come back.
+struct EndedCase {
+    const char* name;
+    int mode; // 1 list, 2 group
+    bool killed;
+};
+void PrintTo(const EndedCase& c, std::ostream* os) { *os << c.name; }
+
+class EndedWithAlarmsStanding : public ::testing::TestWithParam<EndedCase> {};
+
+TEST_P(EndedWithAlarmsStanding, EachAlarmNobodyOpenedIsShownAgainOnceAtTheNextStart)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    const EndedCase& param = GetParam();
+    const bool group = param.mode == 2;
+    const QString prefix = QStringLiteral("site-varneth-ended-%1-").arg(QString::fromLatin1(param.name));
+    ConsoleOnSite c(QSize(1024, 768));
+    const QString title = group ? QStringLiteral("^Alarm group$") : QStringLiteral("^Alarms$");
+    // Group mode on the built-in layout 0, a single cell.
+    const QString started = c.start(param.mode, QStringLiteral("724,40,984,440"), title, group ? 0 : 1);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    XDisplay& x = c.site.display();
+    constexpr int kStanding = 3;
+    const int sent = kStanding + (group ? 1 : 0);
+    for (int i = 1; i <= sent; ++i)
+        c.camera->alarm(5, 25, "Standing " + QByteArray::number(i));
+    // The tiles left unopened, red, under the one the cell took in group mode.
+    const int first = group ? 1 : 0;
+    const auto standing = [&](const QImage& p) {
+        for (int k = first; k < first + kStanding; ++k)
+            if (tileColour(p, k) != kNew)
+                return false;
+        return true;
+    };
+    const QImage before = waitFor([&] { return x.picture(c.window); }, standing);
+    ASSERT_TRUE(standing(before)) << "tiles " << tileName(before, first) << ", " << tileName(before, first + 1) << ", "
+                                  << tileName(before, first + 2) << "\n" << joined(c.site.faults()).toStdString();
+    saveScreenshot(x.screenPicture(), prefix + QStringLiteral("before"));
+    const int attendedBefore = acknowledgedCount(fileBytes(c.alarmLog()));
+    EXPECT_EQ(attendedBefore, group ? 1 : 0);
+    if (param.killed)
+        ASSERT_TRUE(c.site.kill(c.varneth));
+    else
+        EXPECT_EQ(joined(c.site.logOff(c.varneth)).toStdString(), "");
+
+    const QString again = c.startConsole(title);
+    ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+    // The console says how many it takes back; each makes one tile, and
+    // in group mode the first of them takes the cell.
+    const QString consoleLog = c.site.home() + QStringLiteral("/log/varneth") +
+                               QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+    const QString told = QStringLiteral("%1 alarms that nobody attended before the console last ended are shown again")
+                             .arg(kStanding);
+    EXPECT_TRUE(waitFor([&] { return QString::fromLatin1(fileBytes(consoleLog)); },
+                        [&](const QString& l) { return l.contains(told); })
+                    .contains(told))
+        << QString::fromLatin1(fileBytes(consoleLog)).right(2000).toStdString();
+    const auto shownAgain = [&](const QImage& p) {
+        for (int k = group ? 1 : 0; k < kStanding; ++k)
+            if (tileColour(p, k) != kNew)
+                return false;
+        return tileColour(p, 0).isValid() && tileColour(p, 0) != tileColour(p, kStanding);
+    };
+    const QImage after = waitFor([&] { return x.picture(c.window); }, shownAgain);
+    saveScreenshot(x.screenPicture(), prefix + QStringLiteral("again"));
+    ASSERT_TRUE(shownAgain(after)) << "tiles " << tileName(after, 0) << ", " << tileName(after, 1) << ", "
+                                   << tileName(after, 2) << ", " << tileName(after, 3) << "\n"
+                                   << joined(c.site.faults()).toStdString();
+    // No fourth tile: the alarm attended before stays away, and none came twice.
+    EXPECT_EQ(tileColour(after, kStanding), tileColour(after, kStanding + 1)) << tileName(after, kStanding);
+    EXPECT_NE(tileColour(after, kStanding), kNew);
+    // In group mode the alarm given the cell as it came back is attended now.
+    const int attendedAfter = acknowledgedCount(
+        waitFor([&] { return fileBytes(c.alarmLog()); },
+                [&](const QByteArray& b) { return acknowledgedCount(b) == attendedBefore + (group ? 1 : 0); }));
+    EXPECT_EQ(attendedAfter, attendedBefore + (group ? 1 : 0));
+    c.closeFromTray();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndedWithAlarmsStanding,
+                         ::testing::Values(EndedCase{"list-logoff", 1, false}, EndedCase{"group-logoff", 2, false},
+                                           EndedCase{"list-killed", 1, true}),
+                         caseName<EndedCase>);
 
 } // namespace
