@@ -5,6 +5,7 @@
 #include "mrvclient/CameraTables.h"
 #include "mrvclient/frmCamIcons.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/WorkArea.h"
 
 #include "CHawkridge.h"
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
@@ -17,6 +18,7 @@
 
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QStyle>
 #include <QTimer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcViewer)
@@ -124,8 +126,28 @@ void frmVideoTest::FitToImageSize()
     const int h = parts[1].trimmed().toInt(&okH);
     if (!okW || !okH || w <= 0 || h <= 0)
         return;
-    // The widget is the client area: the window system adds its frame.
-    setFixedSize(w, h);
+    // The widget is the client area: the window system adds its frame,
+    // which is not known before it framed this window; the owner's frame
+    // stands for it, else a title bar and a few pixels of border.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = mrv::windows::WorkAreaOf(owner ? owner : this);
+    const auto frameOf = [](const QWidget* w) { return w->frameGeometry().size() - w->geometry().size(); };
+    QSize frame = frameOf(this);
+    if (frame.isEmpty() && owner)
+        frame = frameOf(owner);
+    if (frame.isEmpty())
+        frame = QSize(8, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
+    QSize size(w, h);
+    const QSize room = area.size() - frame;
+    if (area.isValid() && room.isValid() && (size.width() > room.width() || size.height() > room.height()))
+        size = size.scaled(room, Qt::KeepAspectRatio);
+    setFixedSize(size);
+}
+
+void frmVideoTest::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    mrv::windows::FitIntoWorkAreaOnceFramed(this);
 }
 
 void frmVideoTest::resizeEvent(QResizeEvent* event)

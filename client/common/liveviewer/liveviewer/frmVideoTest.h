@@ -38,7 +38,9 @@ public:
                     const QString& p_User, const QString& p_Password, std::uint8_t p_Num, std::uint8_t p_Mode,
                     std::uint8_t p_Res, std::uint8_t p_FR, std::uint8_t p_Compression, std::uint8_t p_TVStd,
                     const QString& p_ExtraOptions, std::int32_t p_RTSPPort, bool p_Dispatch);
-    // Sizes the picture to the image size text ("640x480").
+    // Sizes the picture to the image size text ("640x480"), scaled down
+    // with its aspect kept where the window would not fit the work area
+    // (a 1920x1080 stream on a 1024x768 desktop).
     void FitToImageSize();
 
     const QString& imageSize() const { return imageSize_; }
@@ -48,6 +50,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void IMC_OnNewImage();

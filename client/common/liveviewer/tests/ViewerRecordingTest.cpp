@@ -36,6 +36,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QTest>
@@ -568,8 +570,19 @@ TEST(StreamTestWindow, PlaysTheEditedSettings)
                      QString(), server.port(), c.dispatch);
         w.show();
         EXPECT_EQ(w.imageSize(), c.size);
+        // At the picture's size where it fits the screen's work area with
+        // its frame; scaled down, its aspect kept, where not (a 1920x1080
+        // stream on this 800x600 screen); inside the work area either way.
         const QStringList size = c.size.split('x');
-        EXPECT_EQ(w.size(), QSize(size.value(0).toInt(), size.value(1).toInt()));
+        const QSize picture(size.value(0).toInt(), size.value(1).toInt());
+        const QRect area = w.screen()->availableGeometry();
+        if (picture.width() + 40 <= area.width() && picture.height() + 60 <= area.height()) {
+            EXPECT_EQ(w.size(), picture);
+        } else {
+            EXPECT_LT(w.width(), picture.width());
+            EXPECT_NEAR(double(w.width()) / w.height(), double(picture.width()) / picture.height(), 0.01);
+        }
+        EXPECT_TRUE(area.contains(w.frameGeometry())) << w.frameGeometry().width() << "x" << w.frameGeometry().height();
         EXPECT_EQ(w.camControl()->geometry(), w.rect());
         EXPECT_EQ(w.camControl()->Dispatcher(), c.dispatch ? QStringLiteral("127.0.0.1:9") : QString());
         EXPECT_EQ(w.rateText(), "0 FPS");
