@@ -47,8 +47,7 @@ bool FileTable::close(std::int32_t slot, std::uint64_t owner)
     Slot& s = *slots_[static_cast<std::size_t>(slot)];
     if (s.file.isOpen() && s.owner != owner)
         return false;
-    s.file.close();
-    return true;
+    return s.file.commit();
 }
 
 void FileTable::closeOwnedBy(std::uint64_t owner)

@@ -22,11 +22,14 @@ public:
     bool open(std::int32_t slot, int folder, const std::string& name, std::int32_t mode);
     // The open file of a slot when `owner` may use it, else null.
     ServiceFile* file(std::int32_t slot, std::uint64_t owner);
-    // Closes a slot's file; false when the slot is unknown or another
-    // connection's.
+    // Closes a slot's file as its client asks, a new file taking its name
+    // (ServiceFile::commit); false when the slot is unknown or another
+    // connection's, or the new file could not take its name.
     bool close(std::int32_t slot, std::uint64_t owner);
-    // Closes every file that the connection opened.
+    // Closes every file that the connection opened; a new file that its
+    // client never closed is removed.
     void closeOwnedBy(std::uint64_t owner);
+    // At the service's stop; new files not yet closed are removed.
     void closeAll();
     // The highest slot made so far, -1 before the first.
     std::int32_t FileTableTop() const { return static_cast<std::int32_t>(slots_.size()) - 1; }

@@ -27,8 +27,16 @@ public:
     // Opens the entry `name` of the folder `folder` (a descriptor), never
     // through a link. Read only: the file must exist. Write (with or without
     // read): created when missing, never truncated. Input: a text file read
-    // line by line. Only regular files open.
+    // line by line. Only regular files open. A file created here is written
+    // under a new unpredictable name beside it and takes its own name only
+    // at commit(), so that a writer cut midway (its connection gone, the
+    // service stopped) leaves nobody a part of a file under the name.
     bool open(int folder, const std::string& name, std::int32_t mode);
+    // Closes the file; one being made takes its name now. False when it
+    // could not (the name was taken meanwhile, the data did not reach the
+    // disk): the part written is removed.
+    bool commit();
+    // Closes the file; one being made is removed.
     void close();
     std::optional<std::int64_t> length() const;
     std::int64_t position() const { return position_; }
@@ -44,6 +52,10 @@ public:
 
 private:
     int fd_ = -1;
+    // While a new file is being made: its folder, its name and the name it
+    // is written under.
+    int folder_ = -1;
+    std::string name_, partName_;
     std::int32_t mode_ = 0;
     std::int64_t position_ = 1;
 };

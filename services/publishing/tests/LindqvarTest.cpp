@@ -29,9 +29,11 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <mutex>
 #include <thread>
@@ -266,8 +268,19 @@ TEST_F(Lindqvar, FilesAreServedInsideTheRecordingFoldersOnly)
     EXPECT_EQ(c.call(8, le16(2)), "");
     EXPECT_EQ(c.call(8, le16(2)), "third");
 
+    // A new file takes its name when its writer closes it; one whose
+    // connection ends first is removed, whatever was written.
+    EXPECT_EQ(a.call(3, le16(0)), le32(0));
+    EXPECT_EQ(b.call(15, le16(1) + le32(4) + "part"), le32(0));
+    b.closeChannel();
+    const QDir tmp(home.path("tmp"));
+    for (QDeadlineTimer gone(30000); !QDir(tmp).entryList(QDir::Files | QDir::Hidden).isEmpty() && !gone.hasExpired();)
+        QThread::msleep(20);
+    EXPECT_EQ(QDir(tmp).entryList(QDir::Files | QDir::Hidden), QStringList());
+
     // Closing a connection closes its files: the slot is free again once
     // the service has seen the close.
+    ASSERT_EQ(a.call(2, inside.toLatin1() + '\0' + '\x01'), slot0);
     a.closeChannel();
     RawChannel d(port);
     QByteArray opened;
@@ -553,6 +566,7 @@ TEST_F(Lindqvar, ToolWritesAndReadsFilesOfARecordingFolderAndIsRefusedOutside)
     EXPECT_EQ(out.readAll(), data);
     EXPECT_EQ(file({"exists", served}).out, "exists=1\n");
     EXPECT_EQ(file({"ls", home.recordings() + QLatin1Char('/'), "dat"}).out, "entry=cam1.dat\n");
+    EXPECT_EQ(QDir(home.recordings()).entryList(QDir::Files | QDir::Hidden), QStringList{"cam1.dat"});
 
     for (const QString& outside : {QStringLiteral("/etc/hostname"), QDir::tempPath() + QStringLiteral("/l45-outside")}) {
         EXPECT_EQ(file({"get", outside, copy}).code, 1) << outside.toStdString();
@@ -562,6 +576,54 @@ TEST_F(Lindqvar, ToolWritesAndReadsFilesOfARecordingFolderAndIsRefusedOutside)
     // A recording folder's file that no recording holds stays.
     EXPECT_EQ(file({"rm", served}).code, 1);
     EXPECT_TRUE(QFile::exists(served));
+}
+
+TEST(LindqvarHome, AFilePutCutByTheServiceStopLeavesNoFile)
+{
+    Home home;
+    const int port = freePort();
+    QProcess service;
+    ASSERT_TRUE(startListening(service, home, port));
+    // Large enough that the first bytes reach the server long before the last.
+    const QByteArray data(64 * 1024 * 1024, 'v');
+    const QString source = home.path(QStringLiteral("source.bin"));
+    QFile in(source);
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    ASSERT_EQ(in.write(data), data.size());
+    in.close();
+    const QDir folder(home.recordings());
+    const QString served = folder.filePath(QStringLiteral("cut.dat"));
+
+    QProcess tool;
+    tool.start(QString(mrv::test::program("mrvtool")),
+               {"file", "put", "--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", "-", served, source});
+    ASSERT_TRUE(tool.waitForStarted());
+    tool.write(QByteArray(kPassword) + "\n");
+    ASSERT_TRUE(tool.waitForBytesWritten(30000));
+    tool.closeWriteChannel();
+    // Whatever the server writes in, under any name of the folder.
+    const auto written = [&] {
+        qint64 bytes = 0;
+        for (const auto& f : std::filesystem::directory_iterator(home.recordings().toStdString()))
+            bytes += static_cast<qint64>(f.file_size());
+        return bytes;
+    };
+    for (QDeadlineTimer deadline(120000); written() == 0 && !deadline.hasExpired();)
+        QThread::msleep(5);
+    // Held midway, the client can finish nothing before the stop.
+    ::kill(static_cast<pid_t>(tool.processId()), SIGSTOP);
+    const qint64 midway = written();
+    ASSERT_GT(midway, 0);
+    ASSERT_LT(midway, data.size());
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(30000));
+    EXPECT_EQ(service.exitCode(), 0);
+    ::kill(static_cast<pid_t>(tool.processId()), SIGCONT);
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_NE(tool.exitCode(), 0) << tool.readAllStandardOutput().toStdString();
+
+    EXPECT_FALSE(QFile::exists(served));
+    EXPECT_EQ(QDir(home.recordings()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
 } // namespace
