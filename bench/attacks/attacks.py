@@ -67,6 +67,13 @@ The attacks (the service, then what the attackers hold):
                   (bench/relay/relay_peers.py camera, snow): 1088 stream
                   clients reading one byte every 10 s; the client is a
                   /getstatus.cgi request and a stream client's first picture
+  relay-loopback  the same relay with its default targets beside a port
+                  that listens on loopback only (as the publishing channel
+                  may): 16 connections that each ask /proxy.cgi for
+                  http://127.0.0.1:PORT/, again as soon as the relay closes
+                  them; the client is a /getstatus.cgi request, and the
+                  verdict says LOOPBACK REACHED when the port was connected
+                  to at all
   relay-rotate    the same relay and camera: 1088 stream clients reading one
                   byte every 10 s, each from an address of its own
                   (127.1.0.1 on), and every 0.2 s ADDRS more from addresses
@@ -557,6 +564,7 @@ def stream_request(url):
 
 class Relay(Service):
     name = "thornvale"
+    targets = "[security]\ntargets=127.0.0.1/32\n"  # the camera is on this machine's loopback
 
     def start(self):
         # Random pictures at 8 Mbit/s, as the relay's tests have them, so that
@@ -567,7 +575,7 @@ class Relay(Service):
         self.stream = stream_request(f"rtsp://127.0.0.1:{read_port_line(camera)}/cam")
         self.port = free_port()
         with open(os.path.join(self.home, "thornvale.ini"), "w") as f:
-            f.write(f"[general]\nport={self.port}\nport2=0\n")
+            f.write(f"[general]\nport={self.port}\nport2=0\n{self.targets}")
         self.spawn("thornvale", "-debug")
         self.wait_listening(self.port)
 
@@ -599,6 +607,37 @@ class Relay(Service):
         kept = timed(self.port, talk)
         stream = None if kept is None else first[0] - t0
         return None if status is None or stream is None else max(status, stream)
+
+
+class RelayLoopback(Relay):
+    """The relay with its default targets, beside a port that listens on
+    loopback only and counts who connects to it."""
+    targets = ""
+
+    def start(self):
+        self.inner = socket.socket()
+        self.inner.bind(("127.0.0.1", 0))
+        self.inner.listen(64)
+        self.reached = 0
+        threading.Thread(target=self.count, daemon=True).start()
+        super().start()
+        inner = f"http://127.0.0.1:{self.inner.getsockname()[1]}/"
+        self.proxy = b"GET /proxy.cgi?" + base64.b64encode(inner.encode()) + b" HTTP/1.0\r\nHost: relay\r\n\r\n"
+
+    def count(self):
+        while True:
+            try:
+                c, _ = self.inner.accept()
+            except OSError:
+                return
+            self.reached += 1
+            c.close()
+
+    def probe_status(self):
+        return timed(self.port, lambda s: (exchange(s, b"GET /getstatus.cgi HTTP/1.0\r\n\r\n") or b"").startswith(b"HTTP/1."))
+
+    def breach(self):
+        return f"LOOPBACK REACHED {self.reached}" if self.reached else None
 
 
 # --- the attacks ------------------------------------------------------------
@@ -917,6 +956,10 @@ def attack_relay_slow(svc, addresses, scale):
                 read_every=10.0, rcvbuf=4096)
 
 
+def attack_relay_loopback(svc, addresses, scale):
+    return Held(svc.port, addresses, each(int(16 * scale), addresses), lambda s, a, i: s.sendall(svc.proxy))
+
+
 def attack_relay_rotate(svc, addresses, scale):
     return Rotating(svc.port, max(1, int(1088 * scale)), addresses, lambda s: s.sendall(svc.stream), 10.0, 4096)
 
@@ -939,6 +982,7 @@ ATTACKS = {
     "sms-partial": (Sms, attack_sms_partial, "probe"),
     "sms-flood": (Sms, attack_sms_flood, "probe"),
     "relay-slow": (Relay, attack_relay_slow, "probe"),
+    "relay-loopback": (RelayLoopback, attack_relay_loopback, "probe_status"),
     "relay-rotate": (Relay, attack_relay_rotate, "probe_keep"),
 }
 # The attacks from ever new addresses: their rows keep the services' own
@@ -984,6 +1028,8 @@ def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold, own_netw
         misses.append("CLIENT WAITS")
     if ratio > 2.0:
         misses.append("MEMORY")
+    if getattr(svc, "breach", None) and svc.breach():
+        misses.append(svc.breach())
     print(f"{name:<14} {addresses:>5} {conns:>6} {held.opened:>7} {len(served):>4}/{len(times):<4} {median:>9} {worst:>8} "
           f"{idle / 1024:>7.1f} {peak / 1024:>7.1f} {ratio:>5.2f}  {', '.join(misses) or 'holds'}", flush=True)
 

@@ -51,6 +51,37 @@ bool AddressList::contains(in_addr address) const
     return false;
 }
 
+namespace {
+
+struct Range {
+    std::uint32_t net, mask;
+};
+// The machine's own addresses a client of the relay never reaches through
+// a wide entry.
+constexpr Range kOwnRanges[] = {
+    {0x7f000000u, 0xff000000u}, // loopback 127/8
+    {0x00000000u, 0xff000000u}, // unspecified, "this host" 0/8
+    {0xa9fe0000u, 0xffff0000u}, // link-local 169.254/16
+};
+
+} // namespace
+
+bool AddressList::containsTarget(in_addr address) const
+{
+    const std::uint32_t a = ntohl(address.s_addr);
+    const Range* own = nullptr;
+    for (const Range& r : kOwnRanges)
+        if ((a & r.mask) == r.net)
+            own = &r;
+    for (const auto& [net, mask] : nets_) {
+        if ((a & mask) != net)
+            continue;
+        if (!own || ((mask & own->mask) == own->mask && (net & own->mask) == own->net))
+            return true;
+    }
+    return false;
+}
+
 bool AddressList::allowsHost(const std::string& host) const
 {
     return allowedAddress(host).has_value();
@@ -68,7 +99,7 @@ std::optional<std::string> AddressList::allowedAddress(const std::string& host) 
         return std::nullopt;
     bool ok = true;
     for (addrinfo* ai = result; ai; ai = ai->ai_next)
-        ok = ok && contains(reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
+        ok = ok && containsTarget(reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
     char text[INET_ADDRSTRLEN] = {};
     ok = ok && ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr, text, sizeof text);
     ::freeaddrinfo(result);

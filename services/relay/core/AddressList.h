@@ -21,11 +21,18 @@ public:
     // and is named in `error`.
     static AddressList parse(std::string_view text, std::string* error = nullptr);
     bool contains(in_addr address) const;
-    // Every address the host resolves to (IPv4) lies in the list; false when
-    // the name does not resolve.
+    // Whether the relay may connect to `address` for a client: it lies in
+    // the list and, when it is one of the machine's own that only it
+    // should reach (loopback 127/8, the unspecified 0/8, which the system
+    // takes for its own, and link-local 169.254/16), an entry names that
+    // range or part of it, never a wider one (0.0.0.0/0 opens no loopback
+    // port to the relay's clients).
+    bool containsTarget(in_addr address) const;
+    // Every address the host resolves to (IPv4) is a target of the list
+    // (containsTarget); false when the name does not resolve.
     bool allowsHost(const std::string& host) const;
-    // Resolves the host once and, when every address it has lies in the
-    // list, returns the first of them (dotted), the address a caller then
+    // Resolves the host once and, when every address it has is a target of
+    // the list, returns the first of them (dotted), the address a caller then
     // connects to instead of resolving the name again.
     std::optional<std::string> allowedAddress(const std::string& host) const;
     // `url` with its host replaced by allowedAddress(host); nullopt when the

@@ -148,7 +148,7 @@ bool CProxyConnection::Connect(const Rewritten& target)
     ::freeaddrinfo(result);
     address.sin_port = htons(static_cast<std::uint16_t>(target.port));
     // Never to the relay's own ports, and only to the allowed targets.
-    if (!allowedTargets().contains(address.sin_addr) || isRelayPort(target.port)) {
+    if (!allowedTargets().containsTarget(address.sin_addr) || isRelayPort(target.port)) {
         debugLine("Proxy target refused");
         return false;
     }

@@ -189,13 +189,17 @@ bool isRelayPort(int port)
 }
 
 namespace {
-constexpr std::string_view kDefaultNets = "127.0.0.0/8,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16";
+// Clients may come from the machine itself; targets are the private
+// networks without it, so that no client reaches through the relay a port
+// that listens on loopback only (the publishing channel, a local helper).
+constexpr std::string_view kDefaultClients = "127.0.0.0/8,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16";
+constexpr std::string_view kDefaultTargets = "10.0.0.0/8,172.16.0.0/12,192.168.0.0/16";
 
 AddressList listSetting(const platform::IniFile& settings, std::string_view key, std::string* error = nullptr)
 {
     const std::string text = settings.value("security", key, "");
     if (text.empty())
-        return AddressList::parse(kDefaultNets);
+        return AddressList::parse(key == "targets" ? kDefaultTargets : kDefaultClients);
     std::string why;
     AddressList list = AddressList::parse(text, &why);
     if (!why.empty()) {

@@ -42,7 +42,9 @@ void smallPair(int pair[2])
 // has read it.
 bool askStream(const mrv::relay::CConnection& client, int fd)
 {
-    std::string payload = "rtsp://127.0.0.1/h264\n\n\n0\n";
+    // A private network's camera, a target of the default settings; no
+    // manager runs, so nothing connects to it.
+    std::string payload = "rtsp://10.0.0.1/h264\n\n\n0\n";
     payload += '\0';
     payload += '0';
     mrv::testpeers::sendAll(fd, "GET /dispatcher.cgi?" + mrv::net::MRV_Base64Encode(payload) + " HTTP/1.0\r\n\r\n");

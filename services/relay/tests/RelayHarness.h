@@ -176,7 +176,12 @@ public:
     bool start(int port, int port2 = 0, const std::string& more = "", const std::vector<std::string>& extraEnv = {})
     {
         port_ = port;
-        writeSettings("[general]\nport=" + std::to_string(port) + "\nport2=" + std::to_string(port2) + "\n" + more);
+        // The test peers listen on loopback, which a relay reaches only when
+        // its settings name it.
+        const std::string targets =
+            more.find("targets=") == std::string::npos ? "[security]\ntargets=127.0.0.0/8\n" : "";
+        writeSettings("[general]\nport=" + std::to_string(port) + "\nport2=" + std::to_string(port2) + "\n" + targets
+                      + more);
         pid_ = spawn({"-debug"}, -1, extraEnv);
         return waitFor([port] {
             const int fd = connectTo(port);

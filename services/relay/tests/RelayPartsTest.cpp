@@ -406,6 +406,43 @@ TEST(AllowList, ABadEntryLetsNothingIn)
     }
 }
 
+TEST(AllowList, TheMachinesOwnAddressesAreTargetsOnlyWhereAnEntryNamesThem)
+{
+    struct Case {
+        const char* list;
+        const char* address;
+        bool target;
+    };
+    const Case cases[] = {
+        {"0.0.0.0/0", "10.1.2.3", true},
+        {"0.0.0.0/0", "127.0.0.1", false},
+        {"0.0.0.0/0", "127.9.9.9", false},
+        {"0.0.0.0/0", "0.0.0.0", false},
+        {"0.0.0.0/0", "169.254.1.1", false},
+        {"0.0.0.0/1", "127.0.0.1", false},
+        {"10.0.0.0/8", "127.0.0.1", false},
+        {"127.0.0.0/8", "127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.2", false},
+        {"127.0.0.0/8", "0.0.0.0", false},
+        {"0.0.0.0/8", "0.0.0.0", true},
+        {"169.254.0.0/16", "169.254.1.1", true},
+        {"169.254.1.0/24", "169.254.1.1", true},
+        {"127.0.0.0/8", "169.254.1.1", false},
+    };
+    for (const auto& c : cases) {
+        in_addr a{};
+        ASSERT_EQ(::inet_pton(AF_INET, c.address, &a), 1);
+        EXPECT_EQ(AddressList::parse(c.list).containsTarget(a), c.target) << c.list << " " << c.address;
+    }
+    // Names and the IPv6 forms of the machine's own addresses resolve to no
+    // target of the widest list either.
+    const AddressList all = AddressList::parse("0.0.0.0/0");
+    for (const char* host : {"localhost", "127.0.0.1", "0.0.0.0", "0", "2130706433", "0x7f000001", "::1", "::",
+                             "::ffff:127.0.0.1", "fe80::1"})
+        EXPECT_EQ(all.allowedAddress(host), std::nullopt) << host;
+}
+
 TEST(AllowList, TargetsArePinnedToTheCheckedAddress)
 {
     const AddressList loopback = AddressList::parse("127.0.0.0/8");

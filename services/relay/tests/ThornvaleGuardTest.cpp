@@ -155,6 +155,31 @@ TEST(ThornvaleGuard, OnlyNetworkStreamsToAllowedTargets)
     ::unlink(log.c_str());
 }
 
+TEST(ThornvaleGuard, TheMachinesLoopbackIsNoTargetUnlessTheSettingsNameIt)
+{
+    const std::string log = tempPath("relay-loopback-log");
+    mrv::testpeers::PeerProcess camera, still;
+    const std::string cam = httpPeer(camera, log, true), web = httpPeer(still, log, false);
+    ASSERT_FALSE(cam.empty());
+    ASSERT_FALSE(web.empty());
+    // The default targets, and the widest list an administrator may write.
+    for (const char* targets : {"", "0.0.0.0/0"}) {
+        Thornvale relay;
+        const int port = relaytest::freePort();
+        ASSERT_TRUE(relay.start(port, 0, std::string("[security]\ntargets=") + targets + "\n"));
+        for (const std::string host : {"127.0.0.1", "localhost", "0.0.0.0", "[::1]", "[::ffff:127.0.0.1]"}) {
+            for (const std::string& request :
+                 {proxyRequest("http://" + host + ":" + web + "/refused-proxy"),
+                  camQueryRequest("http://" + host + ":" + web + "/refused-query"),
+                  streamRequest("http://" + host + ":" + cam + "/refused-stream")})
+                EXPECT_EQ(replyTo(port, request), "") << targets << " " << request;
+        }
+    }
+    const std::string seen = relaytest::readFile(log);
+    EXPECT_EQ(seen.find("refused"), std::string::npos) << "no refused request reached a peer\n" << seen;
+    ::unlink(log.c_str());
+}
+
 TEST(ThornvaleGuard, StatusShowsCameraUrlsWithoutPasswords)
 {
     const std::string log = tempPath("relay-status-log");
