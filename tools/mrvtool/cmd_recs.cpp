@@ -290,7 +290,7 @@ int runRecs(Args& args)
                     result.refused << id;
             print("done", joined(result.deleted).toStdString());
             print("refused", joined(result.refused).toStdString());
-            return 0;
+            return result.refused.isEmpty() ? 0 : 1;
         }
         frmrecording::LockResult result;
         if (unseen.size() < ids.size())
@@ -299,12 +299,17 @@ int runRecs(Args& args)
         result.refused += unseen;
         print("done", joined(result.done).toStdString());
         print("refused", joined(result.refused).toStdString());
-        return result.failed ? 1 : 0;
+        // A script learns from the exit code that an id was left as it was.
+        return result.failed || !result.refused.isEmpty() ? 1 : 0;
     }
     return usage("recs");
 }
 
-Registrar reg({"recs", kUsage, "the recording player's recordings list and its commands by id", runRecs});
+Registrar reg({"recs", kUsage,
+               "the recording player's recordings list and its commands by id (lock, unlock, expire and delete "
+               "exit 1 when an id is refused: not shown to the user, no right, locked, or, for delete, still being "
+               "recorded or played)",
+               runRecs});
 
 } // namespace
 } // namespace mrv::tool

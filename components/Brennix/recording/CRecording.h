@@ -111,7 +111,10 @@ public:
     // lie in one of the recording roots (a base outside them is refused and
     // logged to syslog); remotely the service checks its own. 0, or -1 when
     // the base names no recording or lies outside the roots, the lock stays
-    // taken, nothing matched or a file could not be deleted.
+    // taken, nothing matched or a file could not be deleted; kDeleteInUse
+    // (nothing deleted) while a writer or a player has a file of the set
+    // open (RecordingSetInUse).
+    static constexpr std::int32_t kDeleteInUse = -2;
     std::int32_t DeleteRecording(const std::string& p_FileName = {}, bool p_LockHeld = false);
     // The folders local deletions may reach (none: every local deletion is
     // refused).

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 
@@ -61,6 +63,37 @@ std::vector<std::string> RecordingSetFiles(const std::string& base)
         files.push_back((path.parent_path() / name).string());
     ::close(folder);
     return files;
+}
+
+bool RecordingSetInUse(int folder, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        int rc;
+        do
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        const bool held = rc != 0 && errno == EWOULDBLOCK;
+        ::close(fd); // closing drops the probe's own lock at once
+        if (held)
+            return true;
+    }
+    return false;
+}
+
+bool RecordingSetInUse(const std::string& base)
+{
+    if (!IsRecordingBase(base))
+        return false;
+    const fs::path path(base);
+    const int folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool held = RecordingSetInUse(folder, RecordingSetNames(folder, path.filename().string()));
+    ::close(folder);
+    return held;
 }
 
 std::string LiteralPattern(const std::string& base)

@@ -22,6 +22,14 @@ std::vector<std::string> RecordingSetFiles(const std::string& base);
 // entries whose name is `name`, a dot and any extension.
 std::vector<std::string> RecordingSetNames(int folder, const std::string& name);
 
+// Whether a writer or a reader has one of the set's files open: each holds a
+// shared flock on every recording file it has open, so an exclusive probe
+// fails while any of them remains. A file that cannot be opened (a link, a
+// file gone meanwhile) holds nobody. Under the recording's lock (RecordingLock)
+// nobody can open the set between this probe and what the caller does next.
+bool RecordingSetInUse(int folder, const std::vector<std::string>& names);
+bool RecordingSetInUse(const std::string& base);
+
 // The base's file name as a pattern of the file commands ("*" and "?"
 // wildcards) that matches only that name.
 std::string LiteralPattern(const std::string& base);

@@ -8,6 +8,7 @@
 #include "database/C_DBConnection.h"
 #include "recording/CRecording.h"
 #include "recording/RecordingLock.h"
+#include "recording/RecordingSet.h"
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/ComError.h"
@@ -180,10 +181,12 @@ std::int16_t DeleteRecordingFiles(const QString& folder, const QString& name, QS
 {
     const QDir dir(folder);
     // The lock a writer, a player or the retention tool holds while it sets
-    // the recording up or cuts it: its files are not deleted under them.
-    bt::RecordingLock lock(QFile::encodeName(dir.filePath(name)).toStdString());
+    // the recording up or cuts it, and the files a writer or a player has
+    // open: none is deleted under them.
+    const std::string base = QFile::encodeName(dir.absoluteFilePath(name)).toStdString();
+    bt::RecordingLock lock(base);
     const bt::RecordingLocker locker(lock, std::chrono::milliseconds(1000));
-    if (!locker.owns()) {
+    if (!locker.owns() || bt::RecordingSetInUse(base)) {
         if (error)
             *error = QStringLiteral("The recording %1 is in use; it was not deleted").arg(dir.filePath(name));
         return -1;

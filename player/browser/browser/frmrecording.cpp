@@ -566,6 +566,7 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
     const bool remote = st.RemoteMode;
     int handled = 0;
     QList<QTreeWidgetItem*> gone;
+    QStringList inUse;
     for (QTreeWidgetItem* item : chosen) {
         const std::int32_t id = itemId(item);
         const int type = item->data(0, kTypeRole).toInt();
@@ -599,7 +600,13 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
             }
             rcd.CloseRcd();
         }
-        ok = (remote || ok) && !locked && !file.isEmpty() && recording.DeleteRecording(file.toStdString()) == 0;
+        const std::int32_t removed =
+            (remote || ok) && !locked && !file.isEmpty() ? recording.DeleteRecording(file.toStdString()) : -1;
+        if (removed == mrv::brennix::CRecording::kDeleteInUse) {
+            result.inUse << id;
+            inUse << item->text(ColCam) + QLatin1Char(' ') + item->text(ColInit);
+        }
+        ok = removed == 0;
         if (ok) {
             mrv::userlog::gbl_funcs::WriteUserLog(5034, QStringList{item->text(ColCam), item->text(ColType),
                                                                     item->text(ColInit), item->text(ColEnd)}
@@ -630,6 +637,11 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
     for (QTreeWidgetItem* item : gone)
         delete item;
     QApplication::restoreOverrideCursor();
+    if (!inUse.isEmpty()) {
+        progress.hide();
+        boxes.show(this, QMessageBox::Warning, title, GetTextOrEnglish(29915).arg(inUse.join(QStringLiteral("; "))),
+                   QMessageBox::Ok);
+    }
     return result;
 }
 

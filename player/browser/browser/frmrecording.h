@@ -72,11 +72,13 @@ public:
     struct DeleteResult {
         QList<std::int32_t> deleted;
         QList<std::int32_t> refused; // no right, locked meanwhile, files not removed
+        QList<std::int32_t> inUse;   // of `refused`: being recorded or played
     };
     // Deletes the selected unlocked recordings the user may delete (after
     // the question): the files of each, then its rows, inside one
     // transaction that checks the lock again; a dummy camera's row goes with
-    // its last recording.
+    // its last recording. A recording still being written or played keeps
+    // its files and rows, and the run ends saying which.
     DeleteResult DeleteRecordings();
     // Sets a new expiry (a local day number; UTC rows get it as UTC) and/or
     // action at expiry (-1 deletes, else an archive location id) on the

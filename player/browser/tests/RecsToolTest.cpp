@@ -27,9 +27,17 @@ TEST(RecsTool, ListLockAndProtection)
     const auto eva = home.tool({"recs", "list", "--db", db, "--user", "eva"});
     EXPECT_EQ(eva.out.count("id="), 1) << "type 1 is not hers";
     // She lacks the lock right; root locks 1 and is refused the unknown 9.
-    EXPECT_TRUE(home.tool({"recs", "lock", "--db", db, "--user", "eva", "--ids", "1"}).out.contains("refused=1"));
+    // Any id refused fails the command, so that a script sees it.
+    const auto hers = home.tool({"recs", "lock", "--db", db, "--user", "eva", "--ids", "1"});
+    EXPECT_TRUE(hers.out.contains("refused=1"));
+    EXPECT_EQ(hers.code, 1);
     const auto locked = home.tool({"recs", "lock", "--db", db, "--ids", "1,9"});
     EXPECT_TRUE(locked.out.contains("done=1\nrefused=9")) << locked.out.toStdString();
+    EXPECT_EQ(locked.code, 1);
+    // The locked recording and the unknown one are refused a delete.
+    const auto kept = home.tool({"recs", "delete", "--db", db, "--ids", "1,9"});
+    EXPECT_EQ(kept.out, "done=\nrefused=1,9\n") << kept.err.toStdString();
+    EXPECT_EQ(kept.code, 1);
     EXPECT_EQ(home.rows("select \"lock\" from recs where id=1"), QStringList{"1"});
     EXPECT_EQ(home.tool({"recs", "list", "--db", db, "--select", "id=1;"}).out.count("lock=1"), 1);
     // The text is the event text, as in the search pane: a row per matching

@@ -16,6 +16,8 @@
 #include "recording/RecordingLock.h"
 #include "database/SharedDatabase.h"
 
+#include "mrv/platform/FileShareLock.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -38,7 +40,9 @@
 #include <utime.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -147,31 +151,50 @@ TEST_F(Marrowin, DeletingARowRemovesOnlyItsRecordingFilesAndOnlyRootMayDoIt)
 }
 
 // A recording whose lock another program holds (a writer rewriting its
-// descriptor, the retention tool cutting it) keeps its files and its row.
-TEST_F(Marrowin, ARecordingLockedElsewhereIsNotDeleted)
+// descriptor, the retention tool cutting it), or one of whose files a writer
+// or a player has open, keeps its files and its row.
+TEST_F(Marrowin, ARecordingInUseElsewhereIsNotDeleted)
 {
     for (const char* f : {"a.dsc", "a.hhh", "a.rec"})
         touch(f);
     frmMain w(conn_);
     ASSERT_EQ(w.RefreshRecordingsManual(folder_), 0);
-    select(w.lvw, "a");
-    std::promise<void> held, done;
-    std::thread other([&] {
-        bt::RecordingLock lock((folder_ + "a").toStdString());
-        EXPECT_TRUE(lock.lock(std::chrono::milliseconds(30000)));
-        held.set_value();
-        done.get_future().wait();
-        lock.unlock();
-    });
-    held.get_future().wait();
-    w.remove->trigger();
-    done.set_value();
-    other.join();
-    ASSERT_EQ(boxes_.shown.size(), 2); // the question, then the refusal
-    EXPECT_TRUE(boxes_.shown[1].contains("in use")) << boxes_.shown[1].toStdString();
-    for (const char* kept : {"a.dsc", "a.hhh", "a.rec"})
-        EXPECT_TRUE(QFileInfo::exists(folder_ + kept)) << kept;
-    EXPECT_EQ(names(w.lvw), QStringList({"a"}));
+    // Each holder holds until the function it returns is called.
+    const std::function<std::function<void()>()> holders[] = {
+        [&] {
+            auto held = std::make_shared<std::promise<void>>();
+            auto done = std::make_shared<std::promise<void>>();
+            auto other = std::make_shared<std::thread>([this, held, done] {
+                bt::RecordingLock lock((folder_ + "a").toStdString());
+                EXPECT_TRUE(lock.lock(std::chrono::milliseconds(30000)));
+                held->set_value();
+                done->get_future().wait();
+                lock.unlock();
+            });
+            held->get_future().wait();
+            return std::function<void()>([done, other] {
+                done->set_value();
+                other->join();
+            });
+        },
+        [&] {
+            auto open = std::make_shared<mrv::platform::FileShareLock>();
+            EXPECT_TRUE(open->acquire((folder_ + "a.hhh").toStdString(), mrv::platform::FileShareLock::Mode::Shared));
+            return std::function<void()>([open] { open->release(); });
+        },
+    };
+    for (const auto& hold : holders) {
+        boxes_.shown.clear();
+        select(w.lvw, "a");
+        const std::function<void()> release = hold();
+        w.remove->trigger();
+        release();
+        ASSERT_EQ(boxes_.shown.size(), 2); // the question, then the refusal
+        EXPECT_TRUE(boxes_.shown[1].contains("in use")) << boxes_.shown[1].toStdString();
+        for (const char* kept : {"a.dsc", "a.hhh", "a.rec"})
+            EXPECT_TRUE(QFileInfo::exists(folder_ + kept)) << kept;
+        EXPECT_EQ(names(w.lvw), QStringList({"a"}));
+    }
 
     // Released: deleted.
     select(w.lvw, "a");

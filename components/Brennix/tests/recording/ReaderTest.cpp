@@ -793,6 +793,11 @@ TEST(RecordingReader, DeleteRecordingRemovesTheSetAndReportsWhatStays)
         w.setSectionSizeLimit(500);
         ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
         writeJpeg(w, 5);
+        // Still being written: its writer holds its files, and none goes.
+        CRecording early;
+        early.setRecordingRoots(RecordingRoots({fs::path(dir.base).parent_path().string()}));
+        EXPECT_EQ(early.DeleteRecording(dir.base + ".dsc"), CRecording::kDeleteInUse);
+        EXPECT_TRUE(fs::exists(dir.file("dsc")));
         ASSERT_EQ(w.finish(), 0);
     }
     writeFile(dir.base + "0.dsc", "another recording");
