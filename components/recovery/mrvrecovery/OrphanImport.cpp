@@ -6,6 +6,7 @@
 
 #include "camera/WriteTransaction.h"
 #include "database/C_DBConnection.h"
+#include "files/modNetShare.h"
 #include "recording/CRecording.h"
 #include "recording/RecordingLock.h"
 #include "recording/RecordingSet.h"
@@ -21,7 +22,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 namespace mrv::recovery {
@@ -34,6 +38,21 @@ QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant(QMetaType(
 ImportResult failed(const QString& why) { return {-1, -1, why}; }
 
 } // namespace
+
+bool CameraExists(bt::C_DBConnection& conn, std::int32_t camera)
+{
+    QSqlQuery q(conn.ADODBConnection()->database());
+    q.prepare(QStringLiteral("select 1 from ref where cod = ?"));
+    q.addBindValue(camera);
+    return q.exec() && q.next();
+}
+
+QString noCamera(std::int32_t camera)
+{
+    return QStringLiteral("There is no camera %1: the recording was not imported. Give the code of a camera of the "
+                          "camera list, or no camera for an imported recording")
+        .arg(camera);
+}
 
 QString RowPath(const QString& path)
 {
@@ -56,21 +75,66 @@ ImportResult ImportFile(bt::C_DBConnection& conn, const QString& path, const QSt
 
 namespace {
 
-// The id of a recs row that already names the set of `base` (its
-// descriptor, archive header, older data file, or the bare base as an
-// import stores it); -1 when none does.
+// The file a set is known by on disk: its descriptor, archive header or
+// older data file, whichever is there first.
+std::optional<QFileInfo> setFile(const QString& base)
+{
+    // A share path is reached through its mount point.
+    const QString local = QString::fromStdString(bt::modNetShare::LocalPath(base.toStdString()));
+    for (const char* ext : {".dsc", ".arch", ".dat"})
+        if (const QFileInfo f(local + QLatin1String(ext)); f.isFile())
+            return f;
+    return std::nullopt;
+}
+
+// Whether two bases name the same files: the same text, or, spelt another
+// way (a link on the way, "..", another mount of the folder), the same file
+// by device and inode.
+bool sameSet(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const auto fa = setFile(a), fb = setFile(b);
+    if (!fa || !fb)
+        return false;
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(fa->filePath()).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(fb->filePath()).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// A row's file as the base of its set (its descriptor's, archive header's or
+// data file's extension taken off; the bare base as an import stores it).
+QString baseOfRow(const QString& file)
+{
+    for (const char* ext : {".dsc", ".arch", ".dat"})
+        if (file.endsWith(QLatin1String(ext), Qt::CaseInsensitive))
+            return file.left(file.size() - qsizetype(std::strlen(ext)));
+    return file;
+}
+
+// The id of a recs row that already names the set of `base`, whatever path
+// it names it by; -1 when none does. Only rows whose file holds the set's
+// name can name it, so only they are looked at on disk.
 std::optional<std::int32_t> rowOfSet(bt::C_DBConnection& conn, const QString& base, QString* error)
 {
+    QString name = QFileInfo(base).fileName();
+    name.replace(QLatin1Char('!'), QStringLiteral("!!"))
+        .replace(QLatin1Char('%'), QStringLiteral("!%"))
+        .replace(QLatin1Char('_'), QStringLiteral("!_"));
     QSqlQuery q(conn.ADODBConnection()->database());
-    q.prepare(QStringLiteral("select id from recs where file in (?, ?, ?, ?) order by id limit 1"));
-    q.addBindValue(base);
-    for (const char* ext : {".dsc", ".arch", ".dat"})
-        q.addBindValue(base + QLatin1String(ext));
+    q.prepare(QStringLiteral("select id, file from recs where file like ? escape '!' order by id"));
+    q.addBindValue(QLatin1Char('%') + name + QLatin1Char('%'));
     if (!q.exec()) {
         *error = QStringLiteral("Cannot read table recs: ") + q.lastError().text();
         return std::nullopt;
     }
-    return q.next() ? q.value(0).toInt() : -1;
+    while (q.next()) {
+        const QString rowBase = baseOfRow(q.value(1).toString());
+        if (sameSet(rowBase, base))
+            return q.value(0).toInt();
+    }
+    return -1;
 }
 
 } // namespace
@@ -114,6 +178,10 @@ ImportResult ImportRecording(bt::C_DBConnection& conn, const QString& chosen, st
     bt::CRecording rec;
     if (rec.LoadRecording(QFile::encodeName(file).toStdString()) < 0)
         return failed(QStringLiteral("Cannot read recording ") + file + QStringLiteral("; its files are kept"));
+    // Every recordings list joins the camera table: a row of a camera that
+    // does not exist would be shown to nobody.
+    if (!rec.Archived() && !CameraExists(conn, camera))
+        return failed(noCamera(camera));
     try {
         std::int32_t camid = camera;
         std::int32_t rectype = 3;

@@ -6,8 +6,9 @@
 // gets a row of camera -1 (an archived copy: its archived camera when that
 // camera exists) with the given protection password ("__none": the one of
 // camera -1). The id and the row go in one write transaction. The row names
-// the set by its full path; a set that a row already names is refused, as
-// two rows of one set would delete each other's files.
+// the set by its full path; a set that a row already names, by any path to
+// the same files, is refused, as two rows of one set would delete each
+// other's files.
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +25,10 @@ struct ImportResult {
     QString error;           // what failed
 };
 
+// Whether table ref has a row for `camera`, and the error of an import
+// given one it has not (nothing is imported for it).
+bool CameraExists(brennix::C_DBConnection& conn, std::int32_t camera);
+QString noCamera(std::int32_t camera);
 // A recording's path as its row names it: a share path ("\\server\share\...")
 // as it stands, any other made absolute against the current folder.
 QString RowPath(const QString& path);

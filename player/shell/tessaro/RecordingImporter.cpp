@@ -62,6 +62,11 @@ ImportResult RecordingImporter::ImportRec(QString& fileName, std::int32_t camera
     // A path typed relative to the folder the import runs in is made whole
     // first: the row, the copy and the user log name the set by it.
     fileName = mrv::recovery::RowPath(fileName);
+    // Nothing is copied for a camera that is not there.
+    if (cameraId != -1 && !mrv::recovery::CameraExists(connection_, cameraId)) {
+        result.error = mrv::recovery::noCamera(cameraId);
+        return result;
+    }
     if (!copyToFolder.isEmpty() && !copyFiles(fileName, copyToFolder, &result.error))
         return result;
     mrv::recovery::CRecImport naming(connection_);

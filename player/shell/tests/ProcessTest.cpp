@@ -86,8 +86,8 @@ TEST(TessaroProcess, MrvtoolImportAddsARowTheListShows)
 }
 
 // Typed as a path relative to the folder it runs in, the recording is stored
-// by its full path; a second import of the set is refused, so that no two
-// rows share (and delete) its files.
+// by its full path; a second import of the set, by any path that reaches the
+// same files, is refused, so that no two rows share (and delete) its files.
 TEST(TessaroProcess, MrvtoolImportStoresTheFullPathAndImportsASetOnce)
 {
     PlayerHome home("0");
@@ -95,16 +95,40 @@ TEST(TessaroProcess, MrvtoolImportStoresTheFullPathAndImportsASetOnce)
     if (dsc.isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed";
     const QString base = dsc.chopped(4);
+    ASSERT_TRUE(QFile::link(home.path(QStringLiteral("rec")), home.path(QStringLiteral("through"))));
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(home.path(QStringLiteral("rec"))));
     const test::ToolRun first = home.tool({"import", "imp.dsc", "--camera", "1"});
-    const test::ToolRun again = home.tool({"import", "../rec/imp.dsc", "--camera", "1"});
+    QList<std::pair<const char*, test::ToolRun>> again;
+    for (const char* path : {"../rec/imp.dsc", "../through/imp.dsc", "../through/../rec/imp.dsc"})
+        again.append({path, home.tool({"import", path, "--camera", "1"})});
     QDir::setCurrent(before);
     ASSERT_EQ(first.code, 0) << first.err.toStdString();
     EXPECT_EQ(first.out, QStringLiteral("id=0\nframes=10\nfile=%1\n").arg(base));
-    EXPECT_NE(again.code, 0);
-    EXPECT_TRUE(again.err.contains(QStringLiteral("already in the database"))) << again.err.toStdString();
+    for (const auto& [path, run] : again) {
+        EXPECT_NE(run.code, 0) << path;
+        EXPECT_TRUE(run.err.contains(QStringLiteral("already in the database"))) << path << ": " << run.err.toStdString();
+    }
     EXPECT_EQ(home.rows("select id,file from recs"), QStringList{QStringLiteral("0|%1").arg(base)});
+}
+
+// A camera code that names no camera would give a row no recordings list
+// shows: refused, with nothing copied and no row.
+TEST(TessaroProcess, MrvtoolImportRefusesACameraThatIsNotThere)
+{
+    PlayerHome home("0");
+    const QString dsc = home.makeRecording(QStringLiteral("imp"), 1);
+    if (dsc.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString copies = home.path(QStringLiteral("copies"));
+    ASSERT_TRUE(QDir().mkpath(copies));
+    for (const QStringList& extra : {QStringList{}, QStringList{"--copy-to", copies}}) {
+        const test::ToolRun r = home.tool(QStringList{"import", dsc, "--camera", "7"} + extra);
+        EXPECT_NE(r.code, 0) << extra.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("There is no camera 7"))) << r.err.toStdString();
+    }
+    EXPECT_TRUE(home.rows("select id from recs").isEmpty());
+    EXPECT_TRUE(QDir(copies).isEmpty());
 }
 
 } // namespace
