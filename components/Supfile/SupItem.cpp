@@ -1,6 +1,7 @@
 #include "SupItem.h"
 
 #include "mrv/platform/FileTime.h"
+#include "records/Convert.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -14,14 +15,11 @@ bool ParseByteField(const QString& text, quint8& out)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
-    bool ok = false;
-    double v = QLocale().toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
+    const std::optional<double> v = mrv::brennix::ReadStoredNumber(t);
+    if (!v)
         return false;
     // nearbyint rounds ties to even in the default rounding mode.
-    const double r = std::nearbyint(v);
+    const double r = std::nearbyint(*v);
     if (r < 0 || r > 255)
         return false;
     out = static_cast<quint8>(r);

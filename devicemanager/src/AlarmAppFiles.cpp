@@ -1,6 +1,7 @@
 #include "kestrani/AlarmAppFiles.h"
 
 #include "mrv/platform/Text.h"
+#include "records/Convert.h"
 
 #include <algorithm>
 #include <array>
@@ -77,7 +78,7 @@ bool parseNumber(std::string_view text, double& out)
     if (!digits)
         return false;
     // Whole numbers of up to 15 digits are exact in a double: taken digit by
-    // digit, as strtod would give them; anything else goes through strtod.
+    // digit; anything else is read whatever the program's locale.
     const std::size_t sign = (s[0] == '+' || s[0] == '-') ? 1 : 0;
     if (!point && s.size() - sign <= 15) {
         double v = 0;
@@ -86,7 +87,10 @@ bool parseNumber(std::string_view text, double& out)
         out = s[0] == '-' ? -v : v;
         return true;
     }
-    out = std::nearbyint(std::strtod(std::string(s).c_str(), nullptr));
+    const std::optional<double> v = mrv::brennix::ReadStoredNumber(QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())));
+    if (!v)
+        return false;
+    out = std::nearbyint(*v);
     return true;
 }
 

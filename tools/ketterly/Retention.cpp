@@ -5,6 +5,7 @@
 #include "database/CGlobal.h"
 #include "database/DateValue.h"
 #include "database/SqlConnection.h"
+#include "records/Convert.h"
 #include "files/modNetShare.h"
 #include "recording/RecordingRoots.h"
 #include "recording/RecordingSet.h"
@@ -368,7 +369,7 @@ int Retention::DeleteExpiredRecordings()
 int Retention::DeleteOldestRecordings(const QString& unit, double fraction)
 {
     log_.WriteLog(QStringLiteral("Deleting oldest recordings from ") + unit + QStringLiteral(". ") +
-                  QLocale::system().toString(fraction * 100) + QStringLiteral("% of free space desired..."));
+                  bt::StoredNumberText(fraction * 100, 6) + QStringLiteral("% of free space desired..."));
     const QString folder = UnitFolder(unit);
     if (folder.isEmpty()) {
         log_.LogError(unit + QStringLiteral(": the share has no mount point ([Shares] of config.ini)"));

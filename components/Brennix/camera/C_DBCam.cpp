@@ -176,10 +176,10 @@ void C_DBCam::parseImageProc(const QString& text)
         return;
     }
     try {
-        const double level = localNumber(parts[1]);
-        const std::int16_t black = CInt(localNumber(parts[3]));
-        const std::int16_t white = CInt(localNumber(parts[4]));
-        const double gamma = localNumber(parts[5]);
+        const double level = storedNumber(parts[1]);
+        const std::int16_t black = CInt(storedNumber(parts[3]));
+        const std::int16_t white = CInt(storedNumber(parts[4]));
+        const double gamma = storedNumber(parts[5]);
         EQUProc = parts[0] == QLatin1String("1");
         equLevel = level >= 0 && level <= 1 ? level : 0;
         NivelProc = parts[2] == QLatin1String("1");

@@ -42,10 +42,10 @@ QString C_DBCam::imageProcText() const
 {
     if (!ImageProc)
         return QString();
-    QString gamma = localText(Gamma);
+    QString gamma = StoredNumberText(Gamma);
     if (gamma.size() > 4)
         gamma = gamma.left(3);
-    return QStringList{EQUProc ? QStringLiteral("1") : QStringLiteral("0"), localText(equLevel),
+    return QStringList{EQUProc ? QStringLiteral("1") : QStringLiteral("0"), StoredNumberText(equLevel),
                        NivelProc ? QStringLiteral("1") : QStringLiteral("0"), QString::number(BlackPoint),
                        QString::number(WhitePoint), gamma}
         .join(QLatin1Char('#'));

@@ -6,12 +6,12 @@
 
 #include "mrv/platform/ComError.h"
 
-#include <QLocale>
 #include <QString>
 #include <QVariant>
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace mrv::brennix {
 
@@ -54,22 +54,14 @@ inline QString trimRight(QString text)
     return text;
 }
 
-// Numbers in the machine's regional format, as the image-processing text
-// keeps them; ComError 13 when the text is no number.
-inline double localNumber(const QString& text)
+// A number of the image-processing text; ComError 13 when the text is no
+// number. Written with "." and read with "." or "," (see ReadStoredNumber).
+inline double storedNumber(const QString& text)
 {
-    bool ok = false;
-    const double d = QLocale::system().toDouble(text.trimmed(), &ok);
-    if (!ok)
+    const std::optional<double> d = ReadStoredNumber(text);
+    if (!d)
         throw mrv::platform::ComError(13, "Type mismatch");
-    return d;
-}
-
-inline QString localText(double value)
-{
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+    return *d;
 }
 
 // A text value of a statement: Null when empty.

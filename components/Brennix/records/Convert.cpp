@@ -89,4 +89,21 @@ bool IsNumeric(const QVariant& value)
     }
 }
 
+QString StoredNumberText(double value, int digits) { return QString::number(value, 'g', digits); }
+
+std::optional<double> ReadStoredNumber(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.count(QLatin1Char('.')) + t.count(QLatin1Char(',')) > 1)
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double d = c.toDouble(t, &ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
 } // namespace mrv::brennix

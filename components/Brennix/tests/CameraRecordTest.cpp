@@ -11,6 +11,7 @@
 #include "database/CGlobal.h"
 #include "database/SharedDatabase.h"
 #include "network/C_MacCam.h"
+#include "records/Convert.h"
 
 #include "mrv/platform/SuiteUser.h"
 #include "mrv/platform/SiteFiles.h"
@@ -26,6 +27,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <mrv/test/TestPaths.h>
 
@@ -35,6 +38,16 @@ using mrv::brennix::test::TestHome;
 namespace {
 
 const QString kPtzModel = QStringLiteral("AXIS Q6135-LE PTZ Network Camera"); // PTZ, I/O, default resolution 3
+
+void setImageProcessing(C_DBCam& cam)
+{
+    cam.ImageProc = true;
+    cam.EQUProc = true;
+    cam.equLevel = 0.5;
+    cam.BlackPoint = 10;
+    cam.WhitePoint = 240;
+    cam.Gamma = 2.2;
+}
 
 class CameraRecordTest : public ::testing::Test {
 protected:
@@ -90,12 +103,7 @@ protected:
         cam.comp = 30;
         cam.stream = 5;
         cam.Dispatch = true;
-        cam.ImageProc = true;
-        cam.EQUProc = true;
-        cam.equLevel = 0.5;
-        cam.BlackPoint = 10;
-        cam.WhitePoint = 240;
-        cam.Gamma = 2.2;
+        setImageProcessing(cam); // 1#0.5#0#10#240#2.2
         cam.WhenExpired = 4;
         cam.RTSPPort = 8554;
         cam.setIdBytes({0x02, 0x00, 0x00, 0x12, 0x34, 0x56, 0, 0});
@@ -847,6 +855,114 @@ TEST(OlderGenerationTest, CamerasRoundTripWithTheColumnsOfTheirGeneration)
         conn.ADODBConnection()->close();
         g.setVersion(0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The image-processing settings a program stores under one locale, and the
+// rows older programs stored with a comma, read the same under every other.
+// Each write and read runs in its own process, as the locale is a process's.
+const char* const kLocaleWriterDb = "MRV_TEST_IMAGEPROC_WRITER_DB";
+
+QProcessEnvironment inLocale(const QString& locale)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LC_NUMERIC"));
+    env.insert(QStringLiteral("LANG"), locale);
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    return env;
+}
+
+void writeCameraWithImageProcessing(const QString& file)
+{
+    CGlobal g;
+    g.setVersion(70);
+    g.setRevision(63);
+    C_DBConnection conn;
+    ASSERT_TRUE(conn.ADODBConnection()->open(file));
+    C_DBCam cam;
+    cam.setDBConn(&conn);
+    cam.Brand = QStringLiteral("AXIS");
+    cam.setModel(QStringLiteral("AXIS 211 Network Camera"));
+    cam.Nm = QStringLiteral("gate");
+    setImageProcessing(cam);
+    ASSERT_EQ(cam.AddCamToDb(), 0) << cam.lastError().toStdString();
+}
+
+TEST(ImageProcLocaleTest, SettingsKeepTheirValuesAcrossLocales)
+{
+    if (const char* file = std::getenv(kLocaleWriterDb)) {
+        writeCameraWithImageProcessing(QString::fromLocal8Bit(file));
+        return;
+    }
+    const QStringList locales{"C", "de_DE.UTF-8", "fr_FR.UTF-8", "es_ES.UTF-8"};
+    for (const QString& writer : locales) {
+        TestHome home;
+        CGlobal g;
+        g.setVersion(70);
+        g.setRevision(63);
+        const QString file = home.path(QStringLiteral("vureda.ddd"));
+        ASSERT_TRUE(SharedDatabase::create(file));
+        g.setVersion(0);
+
+        QProcess child;
+        QProcessEnvironment env = inLocale(writer);
+        env.insert(QString::fromLatin1(kLocaleWriterDb), file);
+        child.setProcessEnvironment(env);
+        child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                    {QStringLiteral("--gtest_filter=ImageProcLocaleTest.SettingsKeepTheirValuesAcrossLocales")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitCode(), 0) << writer.toStdString() << ": " << child.readAllStandardOutput().toStdString();
+
+        C_DBConnection conn;
+        ASSERT_TRUE(conn.ADODBConnection()->open(file));
+        C_Rcd rcd;
+        ASSERT_EQ(rcd.OpenRcd(QStringLiteral("select imageproc from ref where cod=0"), conn), 0);
+        ASSERT_FALSE(rcd.RECEOF());
+        EXPECT_EQ(rcd.Values(0).toString(), QStringLiteral("1#0.5#0#10#240#2.2")) << writer.toStdString();
+        rcd.CloseRcd();
+        // as a program writing in a comma locale stored them before
+        ASSERT_EQ(conn.Execute("insert into ref (cod,nm,brnd,mdl,ip,port,flags,imageproc,rtspport) values "
+                               "(1,'comma','AXIS','AXIS 211 Network Camera','h',80,0,'1#0,5#0#10#240#2,2',554)"),
+                  0);
+        conn.ADODBConnection()->close();
+
+        for (const QString& reader : locales) {
+            for (const char* code : {"0", "1"}) {
+                QProcess show;
+                show.setProcessEnvironment(inLocale(reader));
+                show.start(QString(mrv::test::program("mrvtool")), {"cam", "show", "--db", file, code});
+                ASSERT_TRUE(show.waitForFinished(60000));
+                const QString out = QString::fromUtf8(show.readAllStandardOutput());
+                const std::string where = "written under " + writer.toStdString() + ", read under " +
+                                          reader.toStdString() + ", camera " + code;
+                EXPECT_EQ(show.exitCode(), 0) << where;
+                EXPECT_TRUE(out.contains(QStringLiteral("\nImageProc=1\n"))) << where;
+                EXPECT_TRUE(out.contains(QStringLiteral("\nequLevel=0.5\n"))) << where;
+                EXPECT_TRUE(out.contains(QStringLiteral("\nGamma=2.2\n"))) << where;
+                EXPECT_TRUE(out.contains(QStringLiteral("\nWhitePoint=240\n"))) << where;
+            }
+        }
+    }
+}
+
+// Texts that are no kept number read as none, whatever their separator.
+TEST(ImageProcLocaleTest, StoredNumberTexts)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"0.5", 0.5}, {"0,5", 0.5}, {" 2,2 ", 2.2}, {"-3", -3}, {"1e2", 100}, {"1,5e1", 15},
+        {"1.234,5", std::nullopt}, {"1,234.5", std::nullopt}, {"1 234", std::nullopt},
+        {"", std::nullopt}, {"abc", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadStoredNumber(QString::fromLatin1(c.text)), c.value) << c.text;
+    EXPECT_EQ(StoredNumberText(0.1 + 0.2), QStringLiteral("0.3"));
+    EXPECT_EQ(StoredNumberText(1234567.5), QStringLiteral("1234567.5"));
 }
 
 } // namespace

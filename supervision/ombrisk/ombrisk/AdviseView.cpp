@@ -9,6 +9,7 @@
 
 #include "database/C_Rcd.h"
 #include "database/Sql.h"
+#include "records/Convert.h"
 
 #include <QFont>
 #include <QFormLayout>
@@ -67,13 +68,10 @@ QString AdviseView::field(const QStringList& fields, int i)
 
 double AdviseView::number(const QString& text)
 {
-    bool ok = false;
-    double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        v = text.trimmed().toDouble(&ok);
-    if (!ok)
+    const std::optional<double> v = mrv::brennix::ReadStoredNumber(text);
+    if (!v)
         throw Stop{};
-    return v;
+    return *v;
 }
 
 int AdviseView::byteOf(const QString& text)

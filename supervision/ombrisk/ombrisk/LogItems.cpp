@@ -5,9 +5,9 @@
 #include "mrvlang/mdl_ml.h"
 
 #include "SupItem.h"
+#include "records/Convert.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <cmath>
 
@@ -21,11 +21,11 @@ QString at(const QStringList& f, int i) { return i < f.size() ? f[i] : QString()
 
 bool number(const QString& text, double& out)
 {
-    bool ok = false;
-    out = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        out = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(out) && std::fabs(out) < 2958466.0;
+    const std::optional<double> v = mrv::brennix::ReadStoredNumber(text);
+    if (!v)
+        return false;
+    out = *v;
+    return std::fabs(out) < 2958466.0;
 }
 
 } // namespace

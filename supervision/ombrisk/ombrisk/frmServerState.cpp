@@ -9,6 +9,7 @@
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvwindows/IconTable.h"
+#include "records/Convert.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -48,13 +49,10 @@ QString field(const QStringList& parts, int i)
 // The whole part of a number written by the disk monitor ("87.4" -> "87").
 QString integerPart(const QString& text)
 {
-    bool ok = false;
-    double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok)
+    const std::optional<double> v = mrv::brennix::ReadStoredNumber(text);
+    if (!v)
         throw BadDetail();
-    return QString::number(static_cast<qint64>(std::floor(v)));
+    return QString::number(static_cast<qint64>(std::floor(*v)));
 }
 
 } // namespace
