@@ -14,9 +14,12 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
+
+#include <unistd.h>
 
 namespace mrv::lang {
 namespace {
@@ -162,25 +165,31 @@ namespace mdl_ml {
 
 std::int16_t ApplyPendingLanguage(C_DBConnection& connection, const QString& pendingFile, QString* reason)
 {
+    (void)reason; // a pending choice this program cannot use is no failure
     if (pendingFile.isEmpty())
         return 0;
     const QString path = installPath(pendingFile);
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    // An empty file may be one a tool is still writing: it stays for later.
+    if (!info.exists() || !info.isFile() || info.size() == 0)
         return 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setReason(reason, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-        return -1;
+    // The choice is taken by moving it to a name of this process's own
+    // first, so that it is read and deleted by one program only. In the
+    // shared, sticky tmp folder a file another operator left cannot be moved
+    // (nor deleted) by this one: it stays where it is, changes nothing here
+    // and is its owner's to consume; a choice that cannot be consumed is not
+    // applied at every start over later ones.
+    static std::atomic<unsigned> claims{0};
+    const QString claimed = QStringLiteral("%1.%2.%3").arg(path).arg(::getpid()).arg(claims++);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(claimed).constData()) != 0)
+        return 0;
+    QFile file(claimed);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        file.close();
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || bytes.isEmpty()) {
-        // Nothing to read: the file stays and is tried again next time.
-        setReason(reason, bytes.isEmpty() && file.error() == QFileDevice::NoError
-                              ? QStringLiteral("%1 is empty").arg(path)
-                              : QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-        return -1;
-    }
-    file.close();
+    QFile::remove(claimed);
 
     const QString value = firstField(bytes);
     bool numeric = false;
@@ -192,10 +201,6 @@ std::int16_t ApplyPendingLanguage(C_DBConnection& connection, const QString& pen
         const bool whole = number == static_cast<double>(static_cast<qint64>(number));
         execIgnoringResult(db, QStringLiteral("update lng set actv=1 where value=?"),
                            whole ? QVariant(static_cast<qint64>(number)) : QVariant(number));
-    }
-    if (!QFile::remove(path)) {
-        setReason(reason, QStringLiteral("cannot delete %1").arg(path));
-        return -1;
     }
     return 0;
 }

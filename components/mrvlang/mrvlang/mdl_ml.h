@@ -41,13 +41,15 @@ namespace mdl_ml {
 // 2. Loads the texts file of the first active row of `lng`, relative to the
 //    installation folder, replacing any loaded table.
 // Returns 0 when texts are loaded, -1 otherwise with the reason in *reason.
-// A failure before the pending file is deleted leaves it in place.
+// A pending file this program cannot take (empty, or another operator's in
+// the shared tmp folder) stays in place and changes nothing; it is never a
+// reason to fail.
 // Statements run on the connection's local database.
 std::int16_t LoadLanguage(mrv::brennix::C_DBConnection& connection, QString* reason = nullptr,
                           const QString& pendingFile = QString::fromLatin1(kPendingFile));
 
 // Step 1 alone (for programs that only need the active language's number):
-// 0 when there was no file or it was applied, -1 with *reason otherwise.
+// 0 whether or not there was a file this program could take.
 std::int16_t ApplyPendingLanguage(mrv::brennix::C_DBConnection& connection, const QString& pendingFile,
                                   QString* reason = nullptr);
 

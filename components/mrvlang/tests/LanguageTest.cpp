@@ -25,7 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace mrv::lang;
 using mrv::brennix::C_DBConnection;
@@ -94,7 +100,7 @@ TEST_F(Language, PendingChoiceIsAppliedThenLoaded)
         {"quoted number, more fields", "\"271\",\"x\"\n", 0, "271", false, "one"},
         {"word: nothing changes", "English\n", 0, "270", false, "uno"},
         {"number no row has", "999", -1, "", false, ""},
-        {"empty file stays", "", -1, "270", true, ""},
+        {"empty file stays", "", 0, "270", true, "uno"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +115,60 @@ TEST_F(Language, PendingChoiceIsAppliedThenLoaded)
         QFile::remove(dir.filePath("tmp/def.lng"));
         mdl_ml::FreeLanguage();
     }
+}
+
+// In the shared tmp folder (sticky, the suite's group) a pending choice
+// another operator left cannot be taken by this one: it stays, changes
+// nothing, and the active language loads.
+TEST_F(Language, AnotherOperatorsPendingChoiceIsLeftAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two operators";
+    constexpr uid_t kOwner = 61901, kOperator = 61902;
+    constexpr gid_t kSuiteGroup = 61900;
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
+    // the database with its journal files, and the texts
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+        ASSERT_EQ(::chmod(dir.filePath(name).toLocal8Bit().constData(), 0666), 0);
+    for (const char* name : {"lang/es.txt", "lang/en.txt"})
+        ASSERT_EQ(::chmod(dir.filePath(name).toLocal8Bit().constData(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.filePath("lang").toLocal8Bit().constData(), 0755), 0);
+    const QByteArray tmp = dir.filePath("tmp").toLocal8Bit();
+    ASSERT_EQ(::chown(tmp.constData(), 0, kSuiteGroup), 0);
+    ASSERT_EQ(::chmod(tmp.constData(), 01770), 0);
+    const QByteArray pending = dir.filePath("tmp/def.lng").toLocal8Bit();
+    for (const mode_t mode : {mode_t(0660), mode_t(0600)}) {
+        SCOPED_TRACE(mode);
+        write("tmp/def.lng", "271\n");
+        ASSERT_EQ(::chown(pending.constData(), kOwner, kSuiteGroup), 0);
+        ASSERT_EQ(::chmod(pending.constData(), mode), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // exit codes: 0 loaded the active language, 1 failed, 2 wrong texts
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kSuiteGroup) != 0 || ::setuid(kOperator) != 0)
+                ::_exit(3);
+            C_DBConnection mine;
+            if (!mine.ADODBConnection()->open(dir.filePath("vureda.ddd")))
+                ::_exit(4);
+            QString reason;
+            if (mdl_ml::LoadLanguage(mine, &reason) != 0) {
+                std::fprintf(stderr, "%s\n", qPrintable(reason));
+                ::_exit(1);
+            }
+            ::_exit(mdl_ml::GetText(1) == QStringLiteral("uno") ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(active(), QStringLiteral("270"));
+        struct stat st {};
+        ASSERT_EQ(::stat(pending.constData(), &st), 0) << "the owner's choice must stay";
+        EXPECT_EQ(st.st_uid, kOwner);
+        ASSERT_TRUE(QFile::remove(dir.filePath("tmp/def.lng")));
+    }
+    EXPECT_EQ(QDir(dir.filePath("tmp")).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
 TEST_F(Language, ActiveRowThatCannotBeLoadedFails)
