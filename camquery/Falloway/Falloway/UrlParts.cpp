@@ -51,15 +51,7 @@ std::string queryParam(std::string_view text, std::string_view name)
     return value.size() > kMaxToken ? std::string() : value;
 }
 
-std::optional<int> leadingInt(std::string_view text)
-{
-    const std::string copy(text);
-    errno = 0;
-    const long value = std::strtol(copy.c_str(), nullptr, 10);
-    if (errno == ERANGE || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(value);
-}
+std::optional<int> leadingInt(std::string_view text) { return mrv::url::leadingInt(text); }
 
 int numberParam(std::string_view pathAndQuery, std::string_view name, int fallback)
 {

@@ -38,7 +38,7 @@ std::string cameraAddress(const UrlParts& parts, std::string_view path);
 std::string queryParam(std::string_view pathAndQuery, std::string_view name);
 
 // Leading decimal integer of a text, 0 when there is none; nothing when the
-// number does not fit an int (a wrapped id would name another object).
+// number does not fit an int (mrv::url::leadingInt).
 std::optional<int> leadingInt(std::string_view text);
 
 // Thrown by numberParam for a number that does not fit an int; a handler

@@ -195,6 +195,51 @@ TEST(RestDocuments, StreamingChannelRoundTrip)
     EXPECT_EQ(edited.find("1920"), std::string::npos);
 }
 
+// An integer element of an answer, read into a 32-bit member.
+class IntProbe : public CRESTObject {
+public:
+    int value = -5;
+    int result = 0;
+
+protected:
+    const char* rootName() const override { return "Probe"; }
+    void writeMembers(pugi::xml_node) override {}
+    void readMembers(pugi::xml_node root) override { result = GetIntElement(root, "id", value); }
+};
+
+TEST(RestDocuments, IntegerElementsBeyondTheirRangeAreErrors)
+{
+    struct Case {
+        const char* element;
+        int result;
+        int value; // -5: the member kept its value
+    } cases[] = {
+        {"<id>101</id>", 0, 101},
+        {"<id> -7 </id>", 0, -7},
+        {"<id>12ab</id>", 0, 12},
+        {"<id>2147483647</id>", 0, 2147483647},
+        {"<id>-2147483648</id>", 0, -2147483647 - 1},
+        {"<id>abc</id>", 0, -5},
+        {"<id></id>", 0, -5},
+        {"", -1, -5},
+        // beyond 32 bits: no wrapped value (99999999999 would read 1215752191)
+        {"<id>99999999999</id>", -1, -5},
+        {"<id>2147483648</id>", -1, -5},
+        {"<id>-2147483649</id>", -1, -5},
+        {"<id>4294967297</id>", -1, -5},
+        {"<id>999999999999999999999999</id>", -1, -5},
+    };
+    for (const Case& c : cases) {
+        IntProbe probe;
+        ASSERT_EQ(probe.ParseXML(std::string("<Probe>") + c.element + "</Probe>"), 0);
+        EXPECT_EQ(probe.result, c.result) << c.element;
+        EXPECT_EQ(probe.value, c.value) << c.element;
+    }
+    CStreamingChannel channel;
+    channel.ParseXML("<StreamingChannel><id>99999999999</id></StreamingChannel>");
+    EXPECT_NE(channel.id, 1215752191);
+}
+
 TEST(RestDocuments, DeviceAndInputAnswers)
 {
     CDeviceInfo info;

@@ -302,7 +302,7 @@ public:
         pugi::xml_node utc = findDeep(reply, "UTCDateTime");
         if (!utc)
             return -1;
-        auto n = [&](const char* name) { return std::atoi(textOf(utc, name).c_str()); };
+        auto n = [&](const char* name) { return url::leadingInt(textOf(utc, name)).value_or(0); };
         char text[256];
         std::snprintf(text, sizeof text, "utc=%04d%02d%02dT%02d%02d%02d\r\ntimezone=%s\r\ndst=%d\r\nntp=%d", n("Year"),
                       n("Month"), n("Day"), n("Hour"), n("Minute"), n("Second"), textOf(reply, "TZ").c_str(),
@@ -347,7 +347,7 @@ public:
             return -1;
         const std::string& scheme = parts.scheme;
         const std::string_view query = url::queryOf(parts.path);
-        const auto number = [&](const char* name) { return std::atoi(url::param(query, name).value_or("").c_str()); };
+        const auto number = [&](const char* name) { return url::leadingInt(url::param(query, name).value_or("")).value_or(0); };
         std::string userinfo;
         std::string user = m_user, password = m_password;
         if (parts.hasUserInfo) {

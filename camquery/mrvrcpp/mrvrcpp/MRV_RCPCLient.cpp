@@ -1,5 +1,7 @@
 #include "mrvrcpp/MRV_RCPCLient.h"
 
+#include "mrv/url/Url.h"
+
 #include <camhttp/HttpConnection.h>
 #include <pugixml.hpp>
 
@@ -100,7 +102,10 @@ bool MRV_RCPCLient::readAnswer(const std::string& xml, RCPPHEADER& header, std::
     header.tag = static_cast<std::uint16_t>(tag);
     header.datatype = static_cast<std::uint8_t>(type);
     header.rw = ::strcasecmp(rcp.child_value("direction"), "READ") == 0 ? 1 : 0;
-    header.numeric = static_cast<std::uint16_t>(std::strtoul(rcp.child_value("num"), nullptr, 10));
+    const std::optional<int> numeric = mrv::url::leadingInt(rcp.child_value("num"));
+    if (!numeric || *numeric < 0 || *numeric > 0xffff)
+        return false;
+    header.numeric = static_cast<std::uint16_t>(*numeric);
     if (hexValue(rcp.child_value("sessionid"), session))
         header.sessionid = session;
     payload.clear();

@@ -95,7 +95,10 @@ bool MRV_Drevanta::_get_int_uri_param(const std::string& url, const char* name, 
     std::string v;
     if (!_get_uri_param(url, name, v))
         return false;
-    out = std::atoi(v.substr(0, 254).c_str());
+    const std::optional<int> number = mrv::url::leadingInt(v.substr(0, 254));
+    if (!number)
+        return false;
+    out = *number;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "mrv/drevanta/MRV_VIVOTEK.h"
 
+#include "mrv/url/Url.h"
+
 #include "mrv/drevanta/StreamIo.h"
 #include "mrv/net/Base64.h"
 #include "mrv/net/MRV_HTTPResponse.h"
@@ -222,7 +224,7 @@ std::int32_t MRV_VIVOTEK::connectTunnel()
     const std::string rest = lineEnd == std::string::npos ? std::string() : message.substr(lineEnd + 2);
     if (rest.find("Session:") == std::string::npos)
         return 0;
-    sessionId_ = std::atoi(rest.c_str() + rest.find(':') + 1);
+    sessionId_ = mrv::url::leadingInt(std::string_view(rest).substr(rest.find(':') + 1)).value_or(0);
     return 1;
 }
 

@@ -6,6 +6,8 @@
 #include "mrv/net/MRV_HTTPResponse.h"
 #include "mrv/url/Url.h"
 
+#include <climits>
+
 #include <cstdlib>
 
 namespace mrv::drevanta {
@@ -100,7 +102,9 @@ std::int32_t PelcoREST::OnConnect()
     const auto colon = session.find(':');
     sessionId_ = colon == std::string::npos ? std::string() : session.substr(colon + 1, 255);
     const std::string refresh = itemOf(body, "[refreshInterval]", "=>");
-    refreshMs_ = refresh.empty() ? 450000 : std::atoi(refresh.c_str()) * 1000;
+    const std::optional<int> seconds = mrv::url::leadingInt(refresh);
+    // a refresh no int of milliseconds can hold keeps the default
+    refreshMs_ = refresh.empty() || !seconds || *seconds > INT_MAX / 1000 || *seconds < INT_MIN / 1000 ? 450000 : *seconds * 1000;
     if (transportHost_.empty() || sessionId_.empty())
         return 0;
     // Datagrams count only when they come from the camera.

@@ -1,5 +1,7 @@
 #include "mrv/drevanta/SonyUDPstreamer.h"
 
+#include "mrv/url/Url.h"
+
 #include "mrv/drevanta/StreamIo.h"
 #include "mrv/log/mrvlog.h"
 #include "mrv/net/MRV_HTTPRequest.h"
@@ -77,7 +79,7 @@ std::array<std::uint8_t, SonyUDPstreamer::kReportSize> SonyUDPstreamer::Receiver
 
 std::int32_t SonyUDPstreamer::InquiryPort(const std::string& answer, const std::string& name)
 {
-    return std::atoi(InquiryText(answer, name, 15).c_str());
+    return mrv::url::leadingInt(InquiryText(answer, name, 15)).value_or(0);
 }
 
 std::string SonyUDPstreamer::InquiryText(const std::string& answer, const std::string& name, std::size_t max)

@@ -1,6 +1,9 @@
 #include "mrv/url/Url.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 namespace mrv::url {
 namespace {
@@ -185,6 +188,16 @@ bool split(std::string_view url, Parts& out)
         return true;
     Layout l;
     return fallbackLayout(url, sep, l) && fill(url, l, out);
+}
+
+std::optional<int> leadingInt(std::string_view text)
+{
+    const std::string copy(text);
+    errno = 0;
+    const long long value = std::strtoll(copy.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(value);
 }
 
 int defaultPort(std::string_view scheme)

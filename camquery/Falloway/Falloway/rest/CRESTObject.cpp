@@ -1,5 +1,10 @@
 #include "Falloway/rest/CRESTObject.h"
 
+#include "mrv/url/Url.h"
+
+#include <cctype>
+#include <optional>
+
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -93,11 +98,16 @@ int CRESTObject::GetIntElement(pugi::xml_node node, const char* name, int& out)
     std::string text;
     if (GetTextElement(node, name, text) != 0)
         return -1;
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const long value = std::strtol(begin, &end, 10);
-    if (end != begin)
-        out = static_cast<int>(value);
+    const std::size_t digits = text.find_first_not_of(" \t\r\n\v\f");
+    if (digits == std::string::npos ||
+        !(std::isdigit(static_cast<unsigned char>(text[digits])) ||
+          ((text[digits] == '-' || text[digits] == '+') && digits + 1 < text.size() &&
+           std::isdigit(static_cast<unsigned char>(text[digits + 1])))))
+        return 0; // no number: the member keeps its value
+    const std::optional<int> value = mrv::url::leadingInt(text);
+    if (!value)
+        return -1; // a number the member cannot hold is an error, never a wrapped value
+    out = *value;
     return 0;
 }
 

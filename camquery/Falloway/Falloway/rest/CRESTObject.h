@@ -46,6 +46,9 @@ protected:
     void AddBoolElement(pugi::xml_node parent, const char* name, bool value);
     void AddObjectElement(pugi::xml_node parent, CRESTObject& nested);
     // 0 found, -1 not found. Names are compared without a namespace prefix.
+    // GetIntElement leaves `out` as it is when the text begins with no
+    // number, and returns -1 with `out` unchanged when the number does not
+    // fit an int.
     static int GetTextElement(pugi::xml_node node, const char* name, std::string& out);
     static int GetIntElement(pugi::xml_node node, const char* name, int& out);
     static int GetBoolElement(pugi::xml_node node, const char* name, bool& out);

@@ -41,6 +41,13 @@ struct Parts {
 // bracket or a port that is not 1 to 65535.
 bool split(std::string_view url, Parts& out);
 
+// The decimal integer a text begins with, as cameras write numbers in their
+// answers and in query values: blanks skipped, an optional sign, the digits,
+// anything after them ignored; 0 when the text begins with no number.
+// Nothing when the number does not fit an int: a wrapped value would name
+// another object or setting.
+std::optional<int> leadingInt(std::string_view text);
+
 // Default port of a scheme: 443 for https, 554 for rtsp, 21 for ftp, else 80.
 int defaultPort(std::string_view scheme);
 
