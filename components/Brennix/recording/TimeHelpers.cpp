@@ -63,8 +63,8 @@ std::int64_t wallClockFileTime(const QDateTime& dt)
     p.minute = dt.time().minute();
     p.second = dt.time().second();
     const double unixSeconds = std::round(pf::oleDateToUnixSeconds(pf::toOleDate(p)));
-    return pf::kFileTimeUnixEpoch + static_cast<std::int64_t>(unixSeconds) * kTicksPerSecond +
-           static_cast<std::int64_t>(dt.time().msec()) * kTicksPerMs;
+    return pf::fileTimeSinceUnixEpoch(static_cast<std::int64_t>(unixSeconds) * kTicksPerSecond +
+                                      static_cast<std::int64_t>(dt.time().msec()) * kTicksPerMs);
 }
 
 const std::map<int, const char*>& zoneTable()
@@ -150,8 +150,8 @@ std::int64_t DateToFileTime(double date, std::int32_t ms)
     constexpr double kLimit = 9.0e11; // seconds, with room for the epoch and the milliseconds
     if (!(std::fabs(unixSeconds) < kLimit))
         return 0;
-    return pf::kFileTimeUnixEpoch + static_cast<std::int64_t>(unixSeconds) * kTicksPerSecond +
-           static_cast<std::int64_t>(ms) * kTicksPerMs;
+    return pf::fileTimeSinceUnixEpoch(static_cast<std::int64_t>(unixSeconds) * kTicksPerSecond +
+                                      static_cast<std::int64_t>(ms) * kTicksPerMs);
 }
 
 std::int64_t DateBitsToFileTime(std::int64_t bits)

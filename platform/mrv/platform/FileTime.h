@@ -11,6 +11,13 @@ inline constexpr double kOleDateUnixEpoch = 25569.0;                    // 1970-
 
 using SystemTime = std::chrono::system_clock::time_point;
 
+// The FILETIME of a moment given as ticks since 1970-01-01 (negative before):
+// 0 for a moment before 1601-01-01, which has none.
+inline constexpr std::int64_t fileTimeSinceUnixEpoch(std::int64_t ticks)
+{
+    return ticks < -kFileTimeUnixEpoch ? 0 : kFileTimeUnixEpoch + ticks;
+}
+
 std::int64_t toFileTime(SystemTime t);
 // system_clock covers roughly 1678..2262; ticks outside give min()/max().
 SystemTime fromFileTime(std::int64_t ticks);

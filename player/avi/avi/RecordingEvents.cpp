@@ -26,7 +26,7 @@ namespace tz = mrv::brennix::modTimeZones;
 std::int64_t dayToFileTime(double day)
 {
     const double ms = std::round(mrv::platform::oleDateToUnixSeconds(day) * 1000.0);
-    return mrv::platform::kFileTimeUnixEpoch + static_cast<std::int64_t>(ms) * 10000;
+    return mrv::platform::fileTimeSinceUnixEpoch(static_cast<std::int64_t>(ms) * 10000);
 }
 
 } // namespace

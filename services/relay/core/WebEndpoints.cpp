@@ -114,7 +114,7 @@ std::int64_t fileTimeOfDigits(const std::string& text)
         return 0;
     parts.second = text.size() == 14 ? second : 0;
     const double unixSeconds = platform::oleDateToUnixSeconds(platform::toOleDate(parts));
-    return platform::kFileTimeUnixEpoch + static_cast<std::int64_t>(unixSeconds * 1e7 + (unixSeconds >= 0 ? 0.5 : -0.5));
+    return platform::fileTimeSinceUnixEpoch(static_cast<std::int64_t>(unixSeconds * 1e7 + (unixSeconds >= 0 ? 0.5 : -0.5)));
 }
 
 } // namespace

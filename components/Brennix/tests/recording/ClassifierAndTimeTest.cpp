@@ -106,6 +106,27 @@ TEST(TimeHelpers, FileTimesAndDates)
     EXPECT_EQ(modTimeFuncs::DateBitsToFileTime(0), 0);
 }
 
+// FILETIMEs count 100 ns ticks from 1601-01-01: an earlier date has none.
+TEST(TimeHelpers, DatesBefore1601HaveNoFileTime)
+{
+    struct Case {
+        int y, mo, d, h, mi, s, ms;
+        std::int64_t fileTime;
+    } cases[] = {
+        {1600, 1, 1, 0, 0, 0, 0, 0},
+        {1600, 12, 31, 23, 59, 59, 999, 0},
+        {1000, 6, 15, 12, 0, 0, 0, 0},
+        {100, 1, 1, 0, 0, 0, 0, 0},
+        {1601, 1, 1, 0, 0, 0, 0, 0},
+        {1601, 1, 1, 0, 0, 0, 1, 10000},
+        {1601, 1, 1, 0, 0, 1, 0, 10000000},
+        {1970, 1, 1, 0, 0, 0, 0, 116444736000000000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fileTimeOf(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms), c.fileTime)
+            << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s << "." << c.ms;
+}
+
 TEST(TimeHelpers, UserZoneByNumber)
 {
     struct Case {
