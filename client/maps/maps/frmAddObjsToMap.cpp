@@ -1,8 +1,8 @@
 #include "maps/frmAddObjsToMap.h"
 
+#include "maps/MapPictures.h"
 #include "maps/frmMaps.h"
 
-#include "mrvclient/frmCamIcons.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
@@ -79,7 +79,7 @@ void frmAddObjsToMap::FillObjects()
     const m::Candidates found = m::ObjectsToAdd(*db, mapId_, m::MapUser::Current(), mrv::brennix::CGlobal::version());
     for (const m::Candidate& c : found.items) {
         auto* row = new QTreeWidgetItem(lvwObjs, {c.name});
-        row->setIcon(0, frmCamIcons::instance().Icon(c.icon));
+        row->setIcon(0, QIcon(m::MapObjectPicture(c.letter, c.icon, 16)));
         row->setData(0, Qt::UserRole, m::Tag(c.letter, c.id));
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, Qt::Unchecked);

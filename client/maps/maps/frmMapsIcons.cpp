@@ -4,10 +4,10 @@
 
 #include "maps/frmAddMapToMap.h"
 #include "maps/frmAddObjsToMap.h"
+#include "maps/MapPictures.h"
 
 #include "cameramanager/CamMngCommands.h"
 #include "mrvclient/PopupMenu.h"
-#include "mrvclient/frmCamIcons.h"
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvprivs/frmprivs.h"
@@ -52,21 +52,7 @@ constexpr char kYProperty[] = "mapYTw";
 
 int toPx(int twips) { return static_cast<int>(std::lround(twips / double(m::kTwipsPerPixel))); }
 
-QPixmap iconPicture(QChar letter, int icon)
-{
-    if (letter == QLatin1Char('M'))
-        return mrv::windows::IconTable::icon(QStringLiteral("map")).pixmap(kIconSize, kIconSize);
-    const QList<QPixmap>& list = frmCamIcons::instance().imlCamIcons32;
-    // A picture number the list does not reach shows the unknown model's.
-    if (icon >= 1 && icon <= list.size())
-        return list.at(icon - 1);
-    if (m::kUnknownIcon <= list.size())
-        return list.at(m::kUnknownIcon - 1);
-    QPixmap blank(kIconSize, kIconSize);
-    blank.fill(Qt::transparent);
-    return blank;
-}
-
+QPixmap iconPicture(QChar letter, int icon) { return m::MapObjectPicture(letter, icon, kIconSize); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "maps/frmAddObjsToMap.h"
 
+#include <QImage>
 #include <QTreeWidget>
 
 namespace mrv::mapstest {
@@ -46,8 +47,19 @@ TEST_F(AddObjects, OffersWhatIsNotOnTheMapKindByKind)
     EXPECT_EQ(offered(d), (QStringList{"G1 Z view", "S2 Salvo", "C3 A camera", "C5 C camera elsewhere",
                                        "I6 Door module", "I0 Morvane Virtual ZEMB"}));
     EXPECT_EQ(d.item(3).icon, maps::kUnknownIcon);
-    for (int i = 0; i < d.itemCount(); ++i)
+    // Every row shows a picture of its kind: salvos and the virtual module,
+    // whose models have none of their own, too.
+    for (int i = 0; i < d.itemCount(); ++i) {
+        SCOPED_TRACE(d.lvwObjs->topLevelItem(i)->text(0).toStdString());
         EXPECT_EQ(d.lvwObjs->topLevelItem(i)->checkState(0), Qt::Unchecked);
+        const QImage picture = d.lvwObjs->topLevelItem(i)->icon(0).pixmap(16, 16).toImage();
+        ASSERT_FALSE(picture.isNull());
+        bool drawn = false;
+        for (int y = 0; y < picture.height() && !drawn; ++y)
+            for (int x = 0; x < picture.width() && !drawn; ++x)
+                drawn = qAlpha(picture.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << "a blank picture";
+    }
 }
 
 TEST_F(AddObjects, OtherUsersSeeByTheirRights)

@@ -1,11 +1,27 @@
 #include "cameraprops/PropertyHost.h"
 
+#include <QApplication>
+#include <QProxyStyle>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 namespace mrv::client {
 
+namespace {
+
+// The application's style with half its room beside each tab's caption.
+class NarrowTabs : public QProxyStyle {
+public:
+    explicit NarrowTabs(QObject* owner) : QProxyStyle(QApplication::style()->name()) { setParent(owner); }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
+
+} // namespace
 
 PropertyHost::PropertyHost(QWidget* parent) : QWidget(parent)
 {
@@ -16,6 +32,13 @@ PropertyHost::PropertyHost(QWidget* parent) : QWidget(parent)
     tabs_->setObjectName(QStringLiteral("Tab_props"));
     tabs_->setExpanding(false);
     tabs_->setDrawBase(true);
+    // Every tab stays in sight rather than some of them behind scroll
+    // arrows: a little less space beside each caption, and only where the
+    // bar is still too short for them all, captions shortened (the full
+    // caption in the tab's tooltip).
+    tabs_->setStyle(new NarrowTabs(tabs_));
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setElideMode(Qt::ElideRight);
     stack_ = new QStackedWidget(this);
     stack_->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(tabs_);
@@ -38,6 +61,7 @@ void PropertyHost::addTab(const QString& key, const QString& caption, int tag, c
 {
     selecting_ = true;
     const int index = tabs_->addTab(icon, caption);
+    tabs_->setTabToolTip(index, caption);
     tabs_->setTabData(index, QVariantList{key, tag});
     if (tag == current_)
         tabs_->setCurrentIndex(index);

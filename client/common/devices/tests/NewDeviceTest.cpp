@@ -8,9 +8,12 @@
 #include "devices/frmNewZEMB.h"
 
 #include "detection/CDevDetect.h"
+#include "mrvlogin/UserState.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 
 using devtest::DevicesHome;
@@ -190,6 +193,30 @@ TEST(NewDevice, AStoredDeviceOpensOnItsProperties)
     EXPECT_EQ(home.rows("select nm from netzemb where cod=4"), QStringList{QStringLiteral("Back door")});
     EXPECT_TRUE(home.log.contains(QStringLiteral("5109 Net-ZEMB\tBack door")));
     EXPECT_TRUE(home.log.contains(QStringLiteral("5081 %1\tNet-ZEMB\t4").arg(mrv::lang::mdl_ml::GetTextOrEnglish(272))));
+}
+
+// Every tab of a stored device's properties (the most a root with logins
+// on sees) stands whole in the wizard's tab bar: none behind scroll arrows.
+TEST(NewDevice, EveryPropertiesTabIsInSight)
+{
+    DevicesHome home(70);
+    mrv::login::g_UsersOn = true;
+    mrv::login::g_UserName = QStringLiteral("root");
+    home.device(4, QStringLiteral("Door"), QStringLiteral("ioLogik E1210"), 1);
+    Wizard wizard(home);
+    wizard.w->ShowDevice(4);
+    ASSERT_NE(wizard.w->properties(), nullptr);
+    auto* tabs = wizard.w->properties()->findChild<QTabBar*>(QStringLiteral("Tab_props"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 6);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.w));
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << tabs->tabRect(i).right() << " > " << tabs->width();
+    }
+    for (const QToolButton* arrow : tabs->findChildren<QToolButton*>())
+        EXPECT_FALSE(arrow->isVisible()) << "a scroll arrow";
+    mrv::login::g_UsersOn = false;
 }
 
 } // namespace
