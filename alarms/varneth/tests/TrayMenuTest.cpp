@@ -2,6 +2,8 @@
 // and the log windows, and the closing that keeps the window's place.
 #include "ConsoleFixture.h"
 
+#include "varneth/mdl_Log.h"
+
 #include "varneth/frmCfg.h"
 #include "varneth/frmLog.h"
 
@@ -189,6 +191,13 @@ TEST(TrayMenu, AStartWithoutTheMailslotShowsReceptionOff)
     ASSERT_EQ(h.start(), mdl_main::kRunning);
     EXPECT_TRUE(disableChecked(*h.main()));
     EXPECT_FALSE(showsReceptionOn(*h.main()));
+    // The day's log says why on one line, the cause after the text.
+    QFile log(mrv::varneth::mdl_Log::LogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromLatin1(log.readAll());
+    EXPECT_TRUE(lines.contains(QStringLiteral("Alarm reception is off: the alarm mailslot could not be made. ")))
+        << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("\\n"))) << lines.toStdString();
     other.reset();
     h.main()->ToggleReception();
     EXPECT_TRUE(h.main()->receptionOn());

@@ -195,11 +195,13 @@ void FrmMain::ReceptionFailed(const QString& cause)
 {
     receptionOn_ = false;
     timer1_.stop();
-    const QString text = mdl_main::Text(1203) + QLatin1Char('\n') + cause;
-    mdl_Log::WriteLog(1049, text);
+    // The box gives the cause a line of its own; a log line holds one line,
+    // where a line break would read as a literal "\n".
+    mdl_Log::WriteLog(1049, mdl_main::Text(1203) + QLatin1Char(' ') + cause);
     showReceptionOff();
     retryReception_.start();
-    mrv::login::messageBoxes().show(this, QMessageBox::Warning, mdl_main::BoxTitle(), text, QMessageBox::Ok);
+    mrv::login::messageBoxes().show(this, QMessageBox::Warning, mdl_main::BoxTitle(),
+                                    mdl_main::Text(1203) + QLatin1Char('\n') + cause, QMessageBox::Ok);
 }
 
 void FrmMain::DrainMailslot()
