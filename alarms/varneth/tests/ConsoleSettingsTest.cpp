@@ -4,7 +4,9 @@
 
 #include "varneth/frmCfg.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QScreen>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -225,6 +227,66 @@ TEST(ConsoleSettings, ALayoutThatIsGoneIsNotSelectedAndSavesAsNone)
     EXPECT_GT(cfg->cmbGroup()->count(), 0);
     EXPECT_EQ(cfg->cmbGroup()->currentIndex(), -1);
     EXPECT_TRUE(cfg->ValueToSave().endsWith(QStringLiteral("#1#0"))) << cfg->ValueToSave().toStdString();
+}
+
+// The list window opens at its stored place only where a window of its own
+// can stand: a place off every screen, or none, leaves it where a new
+// console puts it, inside the work area.
+TEST(ConsoleSettings, TheListOpensAtItsStoredPlaceOnlyWhereAWindowCanStand)
+{
+    const struct {
+        const char* rect;
+        bool taken;
+    } cases[] = {
+        {"100,50,352,450", true},
+        {"0,0,0,0", false},
+        {"-3000,-3000,-2748,-2600", false},
+        {"5000,40,5252,440", false},
+        {"100,-400,352,10", false}, // its title bar above the screen
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rect);
+        const QByteArray value = QByteArray("0#0#10#0#1#") + c.rect + "#1#1";
+        ConsoleHome h("0", value.constData());
+        ASSERT_EQ(h.start(), mdl_main::kRunning);
+        const QRect frame = h.main()->frameGeometry();
+        const QStringList r = QString::fromLatin1(c.rect).split(QLatin1Char(','));
+        EXPECT_EQ(frame.topLeft() == QPoint(r[0].toInt(), r[1].toInt()), c.taken) << frame.x() << "," << frame.y();
+        EXPECT_TRUE(QApplication::primaryScreen()->availableGeometry().contains(frame.topLeft()));
+    }
+}
+
+// The list inside the group window has no place of its own: the settings
+// saved there and the console's end keep the place it had as a window, and
+// back in list mode it opens there.
+TEST(ConsoleSettings, AfterGroupModeTheListKeepsItsOwnPlace)
+{
+    ConsoleHome h("0", "0#0#10#0#1#100,50,352,450#1#1");
+    ASSERT_EQ(h.start(), mdl_main::kRunning);
+    FrmMain* main = h.main();
+    ASSERT_EQ(main->frameGeometry().topLeft(), QPoint(100, 50));
+    const auto storedPlace = [&] {
+        return h.home.rows("select val from prms where nm='alrmclnt'").value(0).split(QLatin1Char('#')).value(5);
+    };
+    storeSettings(h, "0#0#10#0#1#100,50,352,450#2#1");
+    main->UpdateConfig();
+    ASSERT_NE(main->groupWindow(), nullptr);
+    ASSERT_FALSE(main->isWindow());
+    main->OpenSettings();
+    ASSERT_NE(main->settingsWindow(), nullptr);
+    EXPECT_EQ(main->settingsWindow()->ValueToSave().split(QLatin1Char('#')).value(5), QStringLiteral("100,50,352,450"));
+    main->settingsWindow()->close();
+
+    storeSettings(h, "0#0#10#0#1#100,50,352,450#1#1");
+    main->UpdateConfig();
+    ASSERT_TRUE(main->isWindow());
+    EXPECT_EQ(main->frameGeometry().topLeft(), QPoint(100, 50));
+
+    storeSettings(h, "0#0#10#0#1#100,50,352,450#2#1");
+    main->UpdateConfig();
+    ASSERT_FALSE(main->isWindow());
+    main->close();
+    EXPECT_EQ(storedPlace(), QStringLiteral("100,50,352,450"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "varneth/ConsoleSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -68,6 +69,22 @@ QString WithRectangle(const QString& stored, const QRect& frame)
         return stored;
     items[5] = RectangleText(frame);
     return items.join(QLatin1Char('#'));
+}
+
+QRect SensiblePlace(const std::int32_t (&rect)[4], const QList<QRect>& areas)
+{
+    const QRect place(QPoint(rect[0], rect[1]), QPoint(rect[2] - 1, rect[3] - 1));
+    if (place.width() < 20 || place.height() < 20)
+        return {};
+    // Where the operator takes the window to move it: its title bar, a
+    // good part of its width inside a work area.
+    const QRect titleBar(place.left(), place.top(), place.width(), 20);
+    for (const QRect& a : areas) {
+        const QRect seen = a.intersected(titleBar);
+        if (seen.height() == titleBar.height() && seen.width() >= std::min(titleBar.width(), 100))
+            return place;
+    }
+    return {};
 }
 
 } // namespace mrv::varneth::settings

@@ -63,6 +63,11 @@ QString RectangleText(const QRect& frame);
 // the list-mode value with the first values. A value of fewer than six
 // items comes back unchanged.
 QString WithRectangle(const QString& stored, const QRect& frame);
+// The stored rectangle (left, top, right, bottom) as a place on the
+// screens, whose work areas are `areas`: null when it is none a window of
+// its own can take (empty, or its title bar out of every work area), as a
+// value written from another place than the list window's would be.
+QRect SensiblePlace(const std::int32_t (&rect)[4], const QList<QRect>& areas);
 
 } // namespace settings
 } // namespace mrv::varneth

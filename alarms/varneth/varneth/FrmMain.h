@@ -150,6 +150,10 @@ public:
     // Reads the "alrmclnt" settings and applies them to the running console.
     void UpdateConfig();
     const ConsoleConfig& config() const { return config_; }
+    // The list window's own outer rectangle on the screen, as the settings
+    // store it: inside the group window, where it has none, the one it
+    // had as a window of its own (null when none is known).
+    QRect ListPlace() const;
     // 0 adds the tray icon, 1 removes it, 3 shows reception on, 4 off.
     void SetTrayIcon(std::uint8_t action);
     QSystemTrayIcon* trayIcon() const { return tray_; }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -52,6 +53,14 @@ private:
 
 void whenExposed(QWindow* window, std::function<void()> then) { new FirstExpose(window, std::move(then)); }
 
+QList<QRect> workAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
+}
+
 } // namespace
 
 void FrmMain::placeListWindow(const QStringList& items)
@@ -65,6 +74,12 @@ void FrmMain::placeListWindow(const QStringList& items)
     for (int i = 0; i < 4; ++i)
         rect[i] = Int16Item(r, i);
     std::copy(rect, rect + 4, config_.listRect);
+    // A place no window of its own can take (one written from inside the
+    // group window, or off every screen) leaves the window where it is.
+    if (settings::SensiblePlace(rect, workAreas()).isNull()) {
+        show();
+        return;
+    }
     show();
     raise();
     // The stored rectangle is the window's outer one, frame included. A
@@ -85,6 +100,13 @@ void FrmMain::placeListWindow(const QStringList& items)
             if (self && self->frameGeometry() != self->geometry())
                 place();
         });
+}
+
+QRect FrmMain::ListPlace() const
+{
+    if (isWindow())
+        return frameGeometry();
+    return settings::SensiblePlace(config_.listRect, workAreas());
 }
 
 void FrmMain::readDelay(const QStringList& items)
@@ -127,6 +149,10 @@ void FrmMain::UpdateConfig()
                     c.showMode = kGroup;
                     c.groupMode = true;
                 }
+                // Out of the group window first: the list's place is
+                // one of the screen's, not of the group window's.
+                if (!c.groupMode)
+                    emit groupModeApplied(false);
                 placeListWindow(items);
                 QResizeEvent restored(size(), size());
                 QApplication::sendEvent(this, &restored);

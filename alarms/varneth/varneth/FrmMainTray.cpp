@@ -190,9 +190,10 @@ void FrmMain::storeRectangle(bool hideAfter)
     const QString key = QString::fromLatin1(kSettingsKey);
     QString error;
     const QString stored = mrv::brennix::GetPrmDef(mdl_main::Db(), key, QString::fromLatin1(kDefaultSettings), &error);
-    if (error.isEmpty())
-        mrv::brennix::SetPrm(mdl_main::Db(), key, settings::WithRectangle(stored, frameGeometry()));
-    else
+    const QRect place = ListPlace();
+    if (error.isEmpty() && !place.isNull())
+        mrv::brennix::SetPrm(mdl_main::Db(), key, settings::WithRectangle(stored, place));
+    else if (!error.isEmpty())
         mdl_Log::WriteLog(1049, QStringLiteral("the window's place was not stored: ") + error);
     if (hideAfter)
         hide();

@@ -205,7 +205,7 @@ QString frmCfg::ValueToSave() const
             mode = i;
             break;
         }
-    const QRect frame = main_ ? main_->frameGeometry() : QRect();
+    const QRect frame = main_ ? main_->ListPlace() : QRect();
     const QString key = cmbGroup_->currentIndex() >= 0 ? cmbGroup_->currentData().toString() : QString();
     const int layout = key.isEmpty() ? 0 : key.mid(3).toInt();
     const QStringList items = {QString::number(chkDock_->isChecked() ? 1 : 0),

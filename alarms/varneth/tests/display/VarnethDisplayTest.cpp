@@ -314,6 +314,40 @@ TEST(VarnethDisplay, TheListWindowStartsWhereItWasClosed)
     }
 }
 
+// Inside the group window the list has no place of its own on the screen:
+// ended in group mode, the console keeps the list's place as a window, and
+// back in list mode the list opens there, not at the screen's corner.
+TEST(VarnethDisplay, AfterGroupModeTheListOpensWhereItStoodAsAWindow)
+{
+    XDisplay x(1024, 768);
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    QProcess* varneth = nullptr;
+    const QString row = QStringLiteral("insert into prms (nm,val) values ('alrmclnt','0#0#10#0#1#400,60,660,420#2#1')");
+    ASSERT_EQ(home.mrvtool({QStringLiteral("db"), QStringLiteral("exec"), row}).exitCode, 0);
+    ASSERT_FALSE(startLoggedIn(x, home, QStringLiteral("varneth"), QStringLiteral("^Alarm group$"), &varneth).isEmpty())
+        << "no group window";
+    saveScreenshot(x.screenPicture(), QStringLiteral("varneth-group-before-list"));
+    ASSERT_EQ(endProgram(varneth), 0);
+    const auto stored = [&] {
+        const ToolRun r = home.mrvtool({"db", "query", "select val from prms where nm='alrmclnt'"});
+        return QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(1);
+    };
+    EXPECT_EQ(stored().section(QLatin1Char('#'), 5, 5), QStringLiteral("400,60,660,420")) << stored().toStdString();
+
+    const QString list = QStringLiteral("update prms set val='0#0#10#0#1#%1#1#1' where nm='alrmclnt'")
+                             .arg(stored().section(QLatin1Char('#'), 5, 5));
+    ASSERT_EQ(home.mrvtool({QStringLiteral("db"), QStringLiteral("exec"), list}).exitCode, 0);
+    const QString main = startLoggedIn(x, home, QStringLiteral("varneth"), kMainTitle, &varneth);
+    ASSERT_FALSE(main.isEmpty()) << "no list window";
+    const QRect placed = waitFor([&] { return x.outerRect(main); },
+                                 [](const QRect& r) { return r.topLeft() == QPoint(400, 60); });
+    saveScreenshot(x.screenPicture(), QStringLiteral("varneth-list-after-group"));
+    EXPECT_EQ(placed.topLeft(), QPoint(400, 60));
+    ASSERT_EQ(endProgram(varneth), 0);
+}
+
 } // namespace
 
 namespace {
