@@ -790,4 +790,16 @@ bool acceptableModel(const QString& model, const QString& brand)
            !rest.contains(QLatin1Char('"')) && !rest.contains(QLatin1Char('<')) && !rest.contains(QLatin1Char('>'));
 }
 
+bool deviceModelReply(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (isErrorPage(t) || t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')))
+        return false;
+    for (const char* word : {"error", "unknown", "invalid", "not supported", "unsupported", "denied", "forbidden",
+                             "unauthorized", "bad request", "failed"})
+        if (t.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
 } // namespace mrv::brennix::detection

@@ -76,5 +76,10 @@ bool isErrorPage(const QString& text);
 // The model acceptance check: the model without the brand key is 3 to 50
 // characters (trimmed) and holds no backspace, double quote, "<" or ">".
 bool acceptableModel(const QString& model, const QString& brand);
+// Whether an I/O device's answer to the model request can be a model: one
+// line that says no error ("UNKNOWN COMMAND", "Error: ...", "invalid ...",
+// "not supported" are what other devices and web servers answer to a
+// request they do not serve).
+bool deviceModelReply(const QString& text);
 
 } // namespace mrv::brennix::detection

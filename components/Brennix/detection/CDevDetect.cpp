@@ -49,7 +49,7 @@ void CDevDetect::answerReady()
     try {
         const QString text = answerText();
         if (m_Stage == 0) {
-            if (detection::isErrorPage(text))
+            if (!detection::deviceModelReply(text))
                 return requestFailed(-1, 0);
             m_Dev->setModel(text.trimmed());
             m_Dev->LoadCfgFromDb();

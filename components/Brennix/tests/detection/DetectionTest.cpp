@@ -12,6 +12,8 @@
 #include "Quillon/modFuncs.h"
 
 #include "mrv/platform/Registry.h"
+#include "mrv/vzemb/ModuleSettings.h"
+#include "database/SharedDatabase.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -428,6 +430,11 @@ TEST(DeviceDetection, MoxaModelAndMacAndHowEachRequestMayFail)
         {"mac time-out", "ioLogik E1214", nullptr, false, "", "", 2},
         {"model time-out", nullptr, "x", false, "", "", 1},
         {"short model", "E1", "x", false, "", "", 1},
+        // what other devices and web servers answer to a request they do not serve
+        {"unknown command", "UNKNOWN COMMAND", "x", false, "", "", 1},
+        {"error text", "Error: command not supported", "x", false, "", "", 1},
+        {"invalid", "Invalid request", "x", false, "", "", 1},
+        {"several lines", "ioLogik E1214\nsecond line", "x", false, "", "", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,6 +458,59 @@ TEST(DeviceDetection, MoxaModelAndMacAndHowEachRequestMayFail)
             EXPECT_EQ(o.reason, 0);
         }
         EXPECT_EQ(o.tries.size(), c.requests);
+    }
+}
+
+// The suite's own virtual I/O module answers the model request with
+// "UNKNOWN COMMAND": that is no model, and nothing of a known make is found.
+TEST(DeviceDetection, TheVirtualModuleIsNoDeviceOfAKnownMake)
+{
+    ensureApp();
+    mrv::brennix::test::TestHome home;
+    const QString db = home.path(QStringLiteral("vureda.ddd"));
+    ASSERT_TRUE(mrv::brennix::SharedDatabase::create(db));
+    const int port = mrv::brennix::test::freeLoopbackPort();
+    {
+        using mrv::vzemb::ModuleSettings;
+        mrv::platform::Registry registry;
+        ASSERT_TRUE(registry.writeDword(mrv::platform::kSuiteKey, ModuleSettings::kPortSetting, port));
+        ASSERT_TRUE(registry.writeString(mrv::platform::kSuiteKey, ModuleSettings::kBindSetting, "127.0.0.1"));
+        ASSERT_TRUE(registry.writeString(mrv::platform::kSuiteKey, "FILE", db.toStdString()));
+    }
+    QProcess module;
+    module.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    module.start(QString(mrv::test::program("ebberston")), {QStringLiteral("-debug")});
+    ASSERT_TRUE(module.waitForStarted(60000));
+    // Until it listens (it ends when it cannot).
+    const auto listening = [port] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    };
+    while (!listening())
+        ASSERT_FALSE(module.waitForFinished(200)) << "ebberston ended before it listened";
+
+    QProcess tool;
+    tool.start(QString(mrv::test::program("mrvtool")),
+               {"detect", "--device", "--ip", "127.0.0.1", "--port", QString::number(port), "--user",
+                mrv::vzemb::ModuleSettings::kDefaultUser, "--password", "-", "--timeout", "20000"});
+    tool.write(QByteArray(mrv::vzemb::ModuleSettings::kDefaultPassword) + "\n");
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    const QByteArray out = tool.readAllStandardOutput();
+    EXPECT_EQ(tool.exitCode(), 1) << out.toStdString();
+    EXPECT_FALSE(out.contains("model=")) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("error=0\n")) << out.toStdString();
+    module.terminate();
+    if (!module.waitForFinished(60000)) {
+        module.kill();
+        module.waitForFinished();
     }
 }
 
