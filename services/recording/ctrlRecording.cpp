@@ -648,9 +648,7 @@ void ctrlRecording::StopRecording()
     // Taken before the camera stops: its resync starts the writer afresh.
     const double start = rec_->StartTime();
     double end = rec_->EndTime();
-    // The row keeps whole seconds: its end is rounded up, so that its span
-    // holds the last frame.
-    double endUp = bt::modTimeFuncs::FileTimeToDateUp(rec_->EndFileTime());
+    double endUp = rec_->RowEndTime();
     lastFrames_ = rec_->TotalFrames();
     if (!closeError.isEmpty()) {
         writeLog(1049, QStringLiteral("in %1: StopRecording 1032 : %2").arg(camName_, closeError), true, tagWith(1032));

@@ -45,6 +45,7 @@ void CActiveRecording::debug(const std::string& text) const
 
 double CActiveRecording::StartTime() const { return modTimeFuncs::FileTimeToDate(header_.start).date; }
 double CActiveRecording::EndTime() const { return modTimeFuncs::FileTimeToDate(header_.end).date; }
+double CActiveRecording::RowEndTime() const { return modTimeFuncs::FileTimeToDateUp(header_.end); }
 
 std::uint8_t CActiveRecording::FPS(std::int16_t Index) const
 {

@@ -46,6 +46,9 @@ public:
     // The end as the writer keeps it (100 ns ticks), below the whole seconds
     // of EndTime.
     std::int64_t EndFileTime() const { return header_.end; }
+    // The end a recs row keeps: whole seconds, rounded up, so that the row's
+    // span holds the last frame (EndTime drops its part of a second).
+    double RowEndTime() const;
     std::uint8_t FPS(std::int16_t Index) const; // throws ComError 9 for another index
     std::int32_t TotalFrames() const { return header_.totalFrames + item_.frameCount; }
     void setFileName(const std::string& name) { fileName_ = name; }

@@ -414,7 +414,8 @@ void ctrlRecDownload::finishFetch()
     if (created_ && ok) {
         const double start = writer_->StartTime(), end = writer_->EndTime();
         ok = db_->Execute(bx::Sql("update recs set frames=?,endtime=?,duration=?,whenexpired=-1 where id=?")
-                          << writer_->TotalFrames() << end << PackedDuration(start, end) << reservedId_) == 0;
+                          << writer_->TotalFrames() << writer_->RowEndTime() << PackedDuration(start, end)
+                          << reservedId_) == 0;
     }
     if (!created_ && cancelled_) {
         // Cancelled before a frame: the reservation is all there is.

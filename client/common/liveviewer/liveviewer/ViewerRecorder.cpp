@@ -354,7 +354,7 @@ void ViewerRecorder::Stop(mrv::brennix::C_DBConnection* db, std::int32_t cameraI
             // The recording starts at its first frame (a stream waits for a
             // key frame), not when it was opened.
             start = shared_->writer->StartTime();
-            end = shared_->writer->EndTime();
+            end = shared_->writer->RowEndTime();
         }
     } catch (const std::exception& e) {
         qCWarning(lcViewer, "camera %d: local recording not closed cleanly: %s", int(cameraId), e.what());

@@ -8,12 +8,16 @@
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 #include "camera/C_DBCam.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +77,16 @@ TEST(ViewerRecorder, ARecordingHasItsFilesAndRowAndStopCompletesTheRow)
         QStringLiteral("select frames,endtime from recs where id=%1").arg(home.recorder.id()));
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row[0].section('|', 0, 0), "3");
-    EXPECT_NE(row[0].section('|', 1, 1), "NULL");
+    ASSERT_NE(row[0].section('|', 1, 1), "NULL");
+    // The row keeps whole seconds; its end is the last frame's second rounded
+    // up, so that the row's span holds the last frame.
+    mrv::brennix::CRecording rec;
+    ASSERT_EQ(rec.LoadRecording(QFile::encodeName(file).toStdString()), 0);
+    const mrv::brennix::DateMs last =
+        mrv::brennix::modTimeFuncs::FileTimeToDate(rec.UTC() ? rec.EndTimeUTC() : rec.EndTime());
+    const double rowEnd = std::abs(row[0].section('|', 1, 1).toDouble());
+    EXPECT_GE(rowEnd, last.date + last.ms / 86400000.0);
+    EXPECT_LT(rowEnd, last.date + 1.001 / 86400);
 }
 
 TEST(ViewerRecorder, ARecordingWhoseRowFailsLeavesNoFiles)
