@@ -10,7 +10,9 @@
 
 #include "Falloway/CCamQuery.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -112,6 +114,30 @@ TEST_F(Opening, EachKindOfAlarmOpensItsOwnWindow)
         ++k;
     }
     EXPECT_EQ(h.main()->m_FrmCamviewers.size(), 4);
+}
+
+// A camera's window opened before its stream has said its picture's size
+// opens at its own small size in its place, not at the camera's configured
+// resolution (which the stream may not have, and which would fill the work
+// area, black, over the other windows); the stream's size, when it comes,
+// fits it.
+TEST_F(Opening, ACameraWindowWaitingForItsStreamsSizeOpensSmallInItsPlace)
+{
+    addCamera(7, QStringLiteral("Gate"));
+    h.send({logged(7, "Gate open", 0)});
+    h.take(1);
+    h.main()->OpenAlarm(0);
+    auto* cam = qobject_cast<mrv::client::frmCamViewerb*>(freeWindow(0));
+    ASSERT_NE(cam, nullptr);
+    ASSERT_TRUE(cam->imageSize().isEmpty());
+    const QSize configured = cam->PictureSize();
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(configured.width(), area.width() / 2) << "the camera's configured resolution is a small one";
+    EXPECT_LE(cam->frameGeometry().width(), area.width() / 2) << cam->frameGeometry().width();
+    EXPECT_LE(cam->frameGeometry().height(), area.height() / 2) << cam->frameGeometry().height();
+    EXPECT_TRUE(area.contains(cam->frameGeometry()));
+    // Its size is the console's to change: the stream's size fits it.
+    EXPECT_TRUE(cam->atClientSizeGiven());
 }
 
 // Alarm windows opened on their own: beside the list window where there is

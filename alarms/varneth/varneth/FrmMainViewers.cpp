@@ -416,7 +416,14 @@ void FrmMain::OpenAlarm(int k)
                 cam->show();
                 cam->ShowCamera(static_cast<std::int16_t>(e.id), 255, 255, tile->Sensor() == 100 ? 1 : 0);
                 cam->ShowSens(tile->Description, tile->PopUpEx);
-                cam->CropWnd();
+                // The configured resolution is only what the camera was
+                // asked for, and may fill the screen: until the stream says
+                // its picture's size the window keeps its own small one, as
+                // the console's to change, and that size fits it.
+                if (cam->imageSize().isEmpty())
+                    cam->resizeClient(cam->size());
+                else
+                    cam->CropWnd();
                 cam->show();
                 PlaceFreeViewer(cam);
                 tile->RefreshPaint(cam->windowTitle());
