@@ -153,6 +153,24 @@ TEST_F(Hikvision, VideoAndWireless)
          "|<channelName>Cam</channelName>|<videoScanType>progressive</videoScanType>|<videoCodecType>MJPEG</videoCodecType>"
          "|<videoQualityControlType>CBR</videoQualityControlType>|<keyFrameInterval>50</keyFrameInterval>",
          0, ""},
+        // What goes back is the camera's answer with what was asked changed:
+        // no setting it did not send is added (input channel, rotation, an
+        // empty control type) and none it sent is rewritten.
+        {"/setvideoconfig?fps=15", "/Streaming/channels/1", kChannel, "PUT",
+         "<StreamingChannel version=\"1.0\"><id>202</id><channelName>Cam</channelName><Video><videoCodecType>H.264</videoCodecType>"
+         "<videoScanType>progressive</videoScanType><videoResolutionWidth>1920</videoResolutionWidth>"
+         "<videoResolutionHeight>1080</videoResolutionHeight><videoQualityControlType>VBR</videoQualityControlType>"
+         "<constantBitRate>4096</constantBitRate><maxFrameRate>1500</maxFrameRate><keyFrameInterval>50</keyFrameInterval>"
+         "<BPFrameInterval>0</BPFrameInterval></Video></StreamingChannel>",
+         0, ""},
+        {"/setvideoconfig?bitrate=1024", "/Streaming/channels/1",
+         "<StreamingChannel><Video><videoInputChannelID>3</videoInputChannelID><rotationDegree>90</rotationDegree>"
+         "<maxFrameRate>2500</maxFrameRate><mirrorStatus>on</mirrorStatus></Video></StreamingChannel>",
+         "PUT",
+         "<StreamingChannel><Video><videoInputChannelID>3</videoInputChannelID><rotationDegree>90</rotationDegree>"
+         "<maxFrameRate>2500</maxFrameRate><mirrorStatus>on</mirrorStatus><constantBitRate>1024</constantBitRate></Video>"
+         "</StreamingChannel>",
+         0, ""},
         {"/setvideoconfig?resolution=1280&compression=30", "/Streaming/channels/1", kChannel, "PUT",
          "~<videoResolutionWidth>1920</videoResolutionWidth>|<fixedQuality>70</fixedQuality>", 0, ""},
         {"/getwirelesslist", "/Network/Interfaces/2/detectedWirelessList",

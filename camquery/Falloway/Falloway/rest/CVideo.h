@@ -23,9 +23,11 @@ public:
     std::string snapShotImageType; // read only
     int Reset() override;
 
-    // Writes the members that BuildXML writes into an existing Video element
-    // (of a received document), changing elements in place and appending the
-    // missing ones, so that everything else the element holds is kept.
+    // Writes into an existing Video element (of a received document) the
+    // members that differ from what the element says: elements it holds are
+    // changed in place, and one it lacks is appended only when its member was
+    // changed. Everything else the element holds, and every setting the
+    // camera did not send, stays as the camera sent it.
     void applyTo(pugi::xml_node video) const;
 
 protected:

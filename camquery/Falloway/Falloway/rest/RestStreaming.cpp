@@ -197,12 +197,20 @@ void CVideo::writeMembers(pugi::xml_node root)
 }
 void CVideo::applyTo(pugi::xml_node video) const
 {
-    for (const auto& item : videoItems(*this)) {
-        if (!item.written)
+    CVideo received;
+    received.ParseXML(nodeText(video));
+    const std::vector<VideoItem> was = videoItems(received);
+    const std::vector<VideoItem> now = videoItems(*this);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const VideoItem& item = now[i];
+        if (!item.written || (item.text == was[i].text && was[i].written))
             continue;
         pugi::xml_node element = findChild(video, item.name);
-        if (!element)
+        if (!element) {
+            if (item.text == was[i].text)
+                continue; // not sent by the camera and not changed: not ours to add
             element = video.append_child(item.name);
+        }
         element.text().set(item.text.c_str());
     }
 }
