@@ -212,7 +212,11 @@ TEST(ViewerRecording, RecordsTheShownStreamIntoARecording)
     EXPECT_GE(seconds, 4);
     EXPECT_LT((packed >> 8) & 0xFF, 60);
     EXPECT_LT(packed & 0xFF, 60);
-    EXPECT_NEAR(seconds, (end - start) * 86400.0, 1.0);
+    // The row's span is the duration's whole seconds, and one more where the
+    // last frame falls inside a second: its end is rounded up to hold it.
+    const double span = (end - start) * 86400.0;
+    EXPECT_GE(span, seconds - 0.001);
+    EXPECT_LE(span, seconds + 1.001);
     const double expiry = f[12].toDouble();
     EXPECT_NEAR(expiry, start + 2.0, 0.01); // 48 hours of retention
     EXPECT_EQ(home.log.filter(QRegularExpression("^508[34] ")).size(), 2);
