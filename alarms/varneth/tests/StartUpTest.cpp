@@ -265,13 +265,18 @@ TEST(StartUp, ErrorLogLines)
     mrv::varneth::mdl_Log::WriteLog(1049, QStringLiteral("second"));
     mrv::varneth::mdl_Log::WriteLog(1049, QStringLiteral("third line, longer"));
     mrv::varneth::mdl_Log::setMaxFileSize(0x7FFFFFFF);
+    // The arguments' TABs stay TABs; what an argument holds cannot break
+    // the line.
+    mrv::varneth::mdl_Log::WriteLog(1049, QStringLiteral("cause\tfrom a peer\nforged line"));
     QFile a(file), b(file + QStringLiteral(".1"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     const QByteArray aside = b.readAll();
     EXPECT_TRUE(aside.contains("\tfirst\r\n")) << aside.toStdString();
     EXPECT_TRUE(aside.contains("\tsecond\r\n")) << aside.toStdString();
-    EXPECT_TRUE(a.readAll().endsWith("\tthird line, longer\r\n"));
+    const QByteArray last = a.readAll();
+    EXPECT_TRUE(last.contains("\tthird line, longer\r\n")) << last.toStdString();
+    EXPECT_TRUE(last.endsWith("\tcause\tfrom a peer\\nforged line\r\n")) << last.toStdString();
 }
 
 } // namespace
