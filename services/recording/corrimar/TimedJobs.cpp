@@ -29,8 +29,11 @@ using recording::RecPathEntry;
 namespace {
 constexpr double kHour = 1.0 / 24.0;
 constexpr double kMinute = 1.0 / 1440.0;
-// A run that left the unit with less than this more room than it had when
-// it began (what the recordings wrote meanwhile counted back) freed nothing.
+// A run that did not reach its share and left the unit with less than this
+// more room than it had when it began freed nothing. Only the unit's own
+// figure counts: the cameras' last write rate says nothing of what they
+// wrote meanwhile (a camera refused for lack of room writes nothing, and
+// keeps its last figure).
 constexpr double kFreedNothingBytes = 64.0 * 1024;
 
 qint64 steadyMs()
@@ -158,7 +161,7 @@ pid_t TimedJobs::spawn(const QStringList& args) const
     return pid;
 }
 
-bool TimedJobs::stillRunning(pid_t pid)
+bool TimedJobs::stillRunning(pid_t pid, int* exitCode)
 {
     if (pid <= 0)
         return false;
@@ -167,6 +170,8 @@ bool TimedJobs::stillRunning(pid_t pid)
     if (r == 0)
         return true;
     // Ended (reaped now), or no longer ours to wait for.
+    if (exitCode)
+        *exitCode = r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return false;
 }
 
@@ -217,14 +222,16 @@ void TimedJobs::CheckAlcombe()
     checkUnits(true);
 }
 
-void TimedJobs::runEnded(RecPathEntry& e, UnitWatch& w)
+void TimedJobs::runEnded(RecPathEntry& e, UnitWatch& w, int exitCode)
 {
     double freeBytes = 0, total = 0;
     if (!recording::GetPathSpace(e.pathText, &freeBytes, &total))
         return;
-    const double written = (unitRate_ ? unitRate_(e) : 0) * static_cast<double>(steadyMs() - w.runStartMs) / 1000.0;
     const bool afterCut = std::exchange(w.runAfterCut, false);
-    if (freeBytes + written > w.freeAtRun + kFreedNothingBytes) {
+    // The tool ends with 0 once the unit's free share reached what it was
+    // asked for: that run freed room even when the recordings took some of
+    // it back before it was reaped.
+    if (exitCode == 0 || freeBytes > w.freeAtRun + kFreedNothingBytes) {
         w.cutInVain = false;
         if (w.stuck)
             env_.log(0, QStringLiteral("CheckAlcombe: retention frees room on %1 again, after %2 runs that freed none")
@@ -266,10 +273,11 @@ void TimedJobs::checkUnits(bool minute)
     for (RecPathEntry& e : paths_.entries()) {
         UnitWatch& w = watch_[e.unit];
         if (e.retentionRun != 0) {
-            if (stillRunning(e.retentionRun))
+            int exitCode = -1;
+            if (stillRunning(e.retentionRun, &exitCode))
                 continue; // one run per unit at a time
             e.retentionRun = 0;
-            runEnded(e, w);
+            runEnded(e, w, exitCode);
         }
         if (e.useCount < 1)
             continue;
@@ -305,17 +313,23 @@ void TimedJobs::checkUnits(bool minute)
             }
             w.runAfterCut = std::exchange(w.cutAsked, false) && w.tryAgain;
             w.tryAgain = false;
-            env_.log(1093, e.unit, 0, {});
-            ReportEarlyDeletion(e);
+            // Said when the unit falls short, not at every run while it
+            // stays short.
+            if (!std::exchange(w.runningShort, true)) {
+                env_.log(1093, e.unit, 0, {});
+                ReportEarlyDeletion(e);
+            }
             e.retentionRun = spawn({QStringLiteral("oldest"), e.unit + QStringLiteral("##") + QString::number(wanted)});
             w.freeAtRun = freeBytes;
-            w.runStartMs = steadyMs();
             if (e.retentionRun == 0)
                 env_.logError(QStringLiteral("CheckAlcombe"));
-        } else if (w.stuck) {
-            env_.log(0, QStringLiteral("CheckAlcombe: %1 has room again, after %2 retention runs that freed none")
-                             .arg(e.unit)
-                             .arg(w.runsFreeingNothing));
+        } else if (std::exchange(w.runningShort, false)) {
+            if (w.stuck)
+                env_.log(0, QStringLiteral("CheckAlcombe: %1 has room again, after %2 retention runs that freed none")
+                                 .arg(e.unit)
+                                 .arg(w.runsFreeingNothing));
+            else
+                env_.log(0, QStringLiteral("CheckAlcombe: %1 has room again").arg(e.unit));
             w.stuck = false;
             w.runsFreeingNothing = 0;
         }

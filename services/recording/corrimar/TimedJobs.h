@@ -114,7 +114,7 @@ private:
     struct UnitWatch {
         double percent = -1; // the threshold last read (-1: not yet)
         double freeAtRun = 0; // free bytes when its run started
-        qint64 runStartMs = 0;
+        bool runningShort = false; // below its share since the last look
         bool stuck = false;   // its last run freed nothing
         bool tryAgain = false; // a recording ended there since
         bool cutAsked = false; // a recording there was asked to end for the next run
@@ -127,14 +127,15 @@ private:
     // check, thresholds read again), or those not stuck (each tick).
     void checkUnits(bool minute);
     // A unit's ended run (reaped): whether it freed anything.
-    void runEnded(recording::RecPathEntry& e, UnitWatch& w);
+    void runEnded(recording::RecPathEntry& e, UnitWatch& w, int exitCode);
     // Asks for the cut of a recording still being written on a unit short
     // of room, when one is worth it; true when asked.
     bool askCut(const recording::RecPathEntry& e, UnitWatch& w, double freeBytes, double total);
     // Starts the retention tool; 0 when it could not be started.
     pid_t spawn(const QStringList& args) const;
-    // True while the process runs; reaps it once it has ended.
-    static bool stillRunning(pid_t pid);
+    // True while the process runs; reaps it once it has ended, with its
+    // exit code in *exitCode (-1 when it did not exit normally).
+    static bool stillRunning(pid_t pid, int* exitCode = nullptr);
 
     ServiceEnv env_;
     DayTasks& tasks_;

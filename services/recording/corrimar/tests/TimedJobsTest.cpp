@@ -6,6 +6,7 @@
 #include "TimedJobs.h"
 #include "TmpfsUnit.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +14,8 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <mrv/test/TestPaths.h>
 
 using mrv::corrimar::TimedJobs;
 using mrv::recording::RecPaths;
@@ -29,7 +32,10 @@ public:
         tool_ = home_.filePath("ketterly");
         QFile f(tool_);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\nprintf 'run:%s\\n' \"$*\" >> '%1'\nwhile [ ! -e '%1.go' ]; do sleep 0.05; done\n")
+        // It deletes nothing, so like the real tool it ends with 1: the
+        // share it was asked for was not reached.
+        f.write(QStringLiteral("#!/bin/sh\nprintf 'run:%s\\n' \"$*\" >> '%1'\nwhile [ ! -e '%1.go' ]; do sleep 0.05; done\n"
+                               "exit 1\n")
                     .arg(calls_)
                     .toUtf8());
         f.close();
@@ -82,7 +88,16 @@ public:
         return n;
     }
 
+    // Waits until the unit's retention run has ended (without reaping it).
+    void waitRunEnded(const mrv::recording::RecPathEntry& e)
+    {
+        siginfo_t info{};
+        if (e.retentionRun > 0)
+            ::waitid(P_PID, static_cast<id_t>(e.retentionRun), &info, WEXITED | WNOWAIT);
+    }
+
     // Run inside the namespace (MRV_TMPFS_DIR names the mounted tmpfs).
+    void lockedFullUnit(const QString& mount);
     void fillPastLimit(const QString& mount);
     void keepAMargin(const QString& mount);
     void freeNothing(const QString& mount);
@@ -334,6 +349,59 @@ void TimedJobsTest::freeNothing(const QString& mount)
     EXPECT_EQ(lines(0, QStringLiteral("CheckAlcombe: %1 has room again, after 2 retention runs that freed none").arg(mount)),
               1);
     EXPECT_EQ(calls().size(), 2);
+}
+
+// A unit that filled while its cameras recorded and stays full, every
+// recording on it locked, with the real retention tool: the cameras' last
+// write rate stands while their starts are refused, yet a run that freed
+// nothing counts as freeing nothing. Two minutes of ticks, each with a
+// refused start: the shortage is said once, the tool runs once at the start
+// and then once at each minute's check, and no run is said to free room.
+TEST_F(TimedJobsTest, AFullUnitOfLockedRecordingsIsSaidOnceAndTriedEachMinute)
+{
+    if (const QString mount = mrv::test::tmpfsMount(); !mount.isEmpty())
+        return lockedFullUnit(mount);
+    mrv::test::rerunOnTmpfs(home_.filePath("unit"), "4m", 280000);
+}
+
+void TimedJobsTest::lockedFullUnit(const QString& mount)
+{
+    jobs_->setRetentionTool(mrv::test::program("ketterly"));
+    sql("insert into prms (nm, val) values ('F" + mount + "', '50')");
+    QDir().mkpath(mount + "/cam1");
+    fill(mount + "/cam1/locked.dat", 3000);
+    sql(QStringLiteral("insert into recs (id, camid, rectype, inittime, endtime, cadtime, file, lock) "
+                       "values (1, 7, 1, 46000, 46000.01, 0, '%1/cam1/locked.dsc', 1)")
+            .arg(mount));
+    paths_.AddRecPath(mount + "/cam1");
+    jobs_->setUnitRate([](const mrv::recording::RecPathEntry&) { return 64.0 * 1024 * 1024; });
+    now_ = at(1, 9, 0);
+    jobs_->start();
+    const QDateTime from = at(1, 9, 1, 1);
+    for (int second = 0; second <= 125; ++second) {
+        jobs_->CheckFreeSpaceSoon(); // a start refused for lack of room
+        QCoreApplication::processEvents();
+        now_ = from.addSecs(second);
+        jobs_->TimerProc();
+        waitRunEnded(paths_.entries()[0]);
+    }
+    const auto count = [&](const QString& start) {
+        int n = 0;
+        for (const auto& l : log_)
+            n += l.text.startsWith(start);
+        return n;
+    };
+    EXPECT_EQ(lines(1093, mount), 1);
+    EXPECT_EQ(count("CheckAlcombe: retention frees room"), 0);
+    EXPECT_EQ(count("CheckAlcombe: retention freed no room on " + mount), 1);
+    // The runs: at 9:01:01, 9:02:01 and 9:03:01.
+    QString toolLog;
+    for (const QString& f : QDir(home_.filePath("log")).entryList({"Ketterly*.log"}, QDir::Files)) {
+        QFile file(home_.filePath("log/" + f));
+        if (file.open(QIODevice::ReadOnly))
+            toolLog += QString::fromLatin1(file.readAll());
+    }
+    EXPECT_EQ(toolLog.count("Deleting oldest recordings from " + mount), 3) << toolLog.toStdString();
 }
 
 // Only recordings still being written fill the unit: a run that frees
