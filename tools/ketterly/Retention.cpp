@@ -12,11 +12,13 @@
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/ComError.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPair>
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -34,6 +36,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <unordered_set>
 
 namespace mrv::ketterly {
@@ -77,6 +82,41 @@ double zoneMargin()
         most = std::max(most, off);
     }
     return most / 86400.0;
+}
+
+// Copies `from` onto `to` through a new file of a name nobody can guess
+// beside it, renamed over `to` only once whole: `to` holds the old file or
+// the whole copy, never a part, and the source is only read. Empty when
+// done, else what failed.
+std::string copyWhole(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return "cannot read " + source.toStdString() + ": " + std::strerror(errno);
+    platform::AtomicSiteFile out(QFile::encodeName(to).toStdString());
+    std::string why = out.error();
+    char buffer[1 << 16];
+    while (why.empty()) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0)
+                why = "cannot read " + source.toStdString() + ": " + std::strerror(errno);
+            break;
+        }
+        for (ssize_t done = 0; done < n && why.empty();) {
+            const ssize_t w = ::write(out.fd(), buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno != EINTR)
+                why = "cannot write " + to.toStdString() + ": " + std::strerror(errno);
+            done += std::max<ssize_t>(w, 0);
+        }
+    }
+    ::close(in);
+    if (why.empty() && !out.commit())
+        why = out.error();
+    return why;
 }
 
 } // namespace
@@ -280,28 +320,74 @@ int Retention::ArchiveRecording(int id, const QString& file, int location)
     const QByteArray header = ArchiveHeader(row);
     if (header.size() != 110)
         return -1;
+    // An archive never lands on what it archives: not in the recording's own
+    // folder or any recording folder (however the path is spelled), and no
+    // file of the set reached under the archive's name (a folder of links to
+    // the same files). Checked before anything is written.
+    QList<QPair<QString, QString>> copies; // from, to
+    for (const std::string& f : bt::RecordingSetFiles(base.toStdString())) {
+        const QString from = QFile::decodeName(QByteArray::fromStdString(f));
+        const QString fileName = QFileInfo(from).fileName();
+        if (fileName.startsWith(QLatin1Char('.')) || QFileInfo(from).isSymLink())
+            continue;
+        copies.append({from, folder + fileName});
+    }
+    const QString arch = folder + name + QStringLiteral(".arch");
+    if (const QString why = archiveRefusal(base, folder, copies, arch); !why.isEmpty()) {
+        log_.LogError(QStringLiteral("Recording ") + GetPlainPath(file) + QStringLiteral(" is not archived to ") +
+                      stored + QStringLiteral(": ") + why);
+        return -1;
+    }
     // The header is written over the start of the file; bytes beyond it stay.
     // A link in its place is refused rather than followed.
-    const QByteArray arch = QFile::encodeName(folder + name + QStringLiteral(".arch"));
-    const int fd = ::open(arch.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
+    const int fd = ::open(QFile::encodeName(arch).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd < 0)
         return -1;
     const bool written = ::pwrite(fd, header.constData(), static_cast<size_t>(header.size()), 0) == header.size();
     ::close(fd);
     if (!written)
         return -1;
-    for (const std::string& f : bt::RecordingSetFiles(base.toStdString())) {
-        const QString from = QFile::decodeName(QByteArray::fromStdString(f));
-        const QString fileName = QFileInfo(from).fileName();
-        if (fileName.startsWith(QLatin1Char('.')) || QFileInfo(from).isSymLink())
-            continue;
-        const QString to = folder + fileName;
+    for (const auto& [from, to] : copies) {
         log_.WriteLog(QStringLiteral("Archiving ") + from + QStringLiteral(" to ") + to);
-        QFile::remove(to);
-        if (!QFile::copy(from, to))
+        if (const std::string why = copyWhole(from, to); !why.empty()) {
+            log_.LogError(QString::fromStdString(why));
             return -1;
+        }
     }
     return 0;
+}
+
+QString Retention::archiveRefusal(const QString& base, const QString& folder,
+                                  const QList<QPair<QString, QString>>& copies, const QString& arch)
+{
+    struct stat source {}, target {};
+    const auto statOf = [](const QString& path, struct stat& st) {
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    };
+    const auto same = [](const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    };
+    if (!statOf(folder, target) || !S_ISDIR(target.st_mode))
+        return QStringLiteral("the archive folder is not there");
+    if (statOf(QFileInfo(base).path(), source) && same(source, target))
+        return QStringLiteral("the archive folder is the recording's own folder");
+    if (roots().holdsFolder(folder.toStdString()))
+        return QStringLiteral("the archive folder lies in the recording folders");
+    std::vector<struct stat> sources;
+    for (const auto& [from, to] : copies)
+        if (statOf(from, source))
+            sources.push_back(source);
+    QStringList targets{arch};
+    for (const auto& [from, to] : copies)
+        targets << to;
+    for (const QString& to : targets) {
+        if (!statOf(to, target))
+            continue;
+        for (const struct stat& st : sources)
+            if (same(st, target))
+                return to + QStringLiteral(" is a file of the recording itself");
+    }
+    return {};
 }
 
 bool Retention::deleteRecording(int id, const QString& file)
@@ -336,6 +422,7 @@ int Retention::DeleteExpiredRecordings()
         if (!q.exec()) {
             log_.LogError(QStringLiteral("DeleteExpiredRecordings ") + q.lastError().nativeErrorCode() +
                           QLatin1Char(' ') + q.lastError().text());
+            ++failures_;
             return 0;
         }
         while (q.next()) {
@@ -355,6 +442,7 @@ int Retention::DeleteExpiredRecordings()
         if (r.whenexpired) {
             if (ArchiveRecording(r.id, r.file, *r.whenexpired) != 0) {
                 log_.LogError(QStringLiteral("Archiving of recording ") + plain + QStringLiteral(" failed."));
+                ++failures_;
                 continue; // it stays, with its rows, for the next run
             }
             log_.WriteLog(QStringLiteral("Recording ") + plain + QStringLiteral(" archived."));
@@ -362,6 +450,8 @@ int Retention::DeleteExpiredRecordings()
         log_.WriteLog(QStringLiteral("Deleting recording ") + plain + QStringLiteral("..."));
         if (deleteRecording(r.id, r.file))
             ++deleted;
+        else
+            ++failures_;
     }
     return deleted;
 }
@@ -482,6 +572,7 @@ void Retention::DeleteExpiredTextEvents()
     const auto fail = [&] {
         log_.LogError(QStringLiteral("DeleteExpiredTextEvents ") + q.lastError().nativeErrorCode() +
                       QLatin1Char(' ') + q.lastError().text());
+        ++failures_;
     };
     if (!q.exec(QStringLiteral("select min(abs(inittime)) from recs")) || !q.next())
         return fail();
@@ -535,7 +626,9 @@ int RunTool(const QStringList& args)
         break;
     }
     retention.DeleteExpiredTextEvents();
-    return code;
+    // Whoever started the run learns that something it asked for was not
+    // done; the log says what.
+    return code == 0 && retention.failures() > 0 ? 1 : code;
 }
 
 } // namespace mrv::ketterly

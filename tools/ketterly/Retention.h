@@ -5,7 +5,10 @@
 // has passed and that its owner has not locked (recs.lock) is deleted with
 // all its files and its rows; one whose expiry action names an archive
 // location is first archived there (header file "<name>.arch" and a copy of
-// every file of its set) and stays when that fails.
+// every file of its set, each put in place only when whole) and stays when
+// that fails. A location where the archive would land on the recording (its
+// own folder, a recording folder, a folder holding its very files) is
+// refused.
 //
 // Oldest-first run ("oldest <unit>##<fraction>"): while the unit's free share
 // is below the fraction, the oldest recording on the unit (by its start as
@@ -27,6 +30,8 @@
 #include "RetentionLog.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +68,9 @@ public:
 
     // The expired-recording job; returns how many recordings went.
     int DeleteExpiredRecordings();
+    // What the jobs could not do so far: an expired recording not archived
+    // or not deleted, a query or an event purge that failed.
+    int failures() const { return failures_; }
     // The oldest-first job: 0 when the share was reached, 1 when it could
     // not be (nothing more to delete, or the unit cannot be measured).
     int DeleteOldestRecordings(const QString& unit, double fraction);
@@ -98,12 +106,19 @@ private:
     bool onUnit(const QString& file, const QString& unit, const QString& folder, const QString& unitMount,
                 QHash<QString, bool>& folders) const;
     bool deleteRecording(int id, const QString& file);
+    // Why the set of `base` may not be archived into `folder` as `copies`
+    // (from, to) and the header file `arch`: the folder is missing, is the
+    // recording's own or a recording folder, or a destination is a source
+    // file itself (device and inode). Empty when it may.
+    QString archiveRefusal(const QString& base, const QString& folder, const QList<QPair<QString, QString>>& copies,
+                           const QString& arch);
     const brennix::RecordingRoots& roots();
 
     QString connection_;
     RetentionLog& log_;
     FreeShare freeShare_;
     std::optional<brennix::RecordingRoots> roots_;
+    int failures_ = 0;
 };
 
 // The whole tool: opens its log, reads the arguments, opens the

@@ -136,12 +136,22 @@ QString locationText(const QLineEdit* name, const QLineEdit* dir, const QLineEdi
 }
 } // namespace
 
+bool ArchivingPage::refuseRecordingFolder()
+{
+    if (!mrv::client::frmAddArchLocation::HoldsRecordings(db(), Txt_Dir->text()))
+        return true;
+    warn(GetText(29930).arg(Txt_Dir->text()));
+    return false;
+}
+
 bool ArchivingPage::AddArchLocation()
 {
     if (Txt_Name->text().isEmpty() || Txt_Dir->text().isEmpty()) {
         warn(GetText(533));
         return false;
     }
+    if (!refuseRecordingFolder())
+        return false;
     QString why;
     const std::int32_t id = mrv::client::frmAddArchLocation::InsertLocation(db(), Txt_Name->text(), Txt_Dir->text(),
                                                                             txt_usr->text(), txt_pwd->text(), &why);
@@ -168,6 +178,8 @@ bool ArchivingPage::SaveArchLocation()
         warn(GetText(533));
         return false;
     }
+    if (!refuseRecordingFolder())
+        return false;
     const bool share = mrv::client::frmAddArchLocation::IsSharePath(Txt_Dir->text());
     const int id = item->data(0, kIdRole).toInt();
     Sql update = share && txt_pwd->text().isEmpty()

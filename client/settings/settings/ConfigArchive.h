@@ -31,6 +31,9 @@ public:
     QTreeWidget* lvwArchLocations = nullptr;
 
 private:
+    // Warns (text 29930) and is false when the folder field names a folder
+    // that holds recordings; true when it may be stored.
+    bool refuseRecordingFolder();
     void EnableCredentials(bool enabled);
     void lvwArchLocationsClick();
 

@@ -238,6 +238,32 @@ TEST(ArchLoc, ARefusedWriteChangesNeitherListNorLog)
     dialog->close();
 }
 
+// A camera's folder is no archive location, added or changed to: the
+// recordings there would be archived onto themselves.
+TEST(ArchLoc, AFolderThatHoldsRecordingsIsNeitherAddedNorSaved)
+{
+    Home home;
+    home.exec("delete from archlocations where id>=0");
+    const QString cam = home.path("rec/gate");
+    QDir().mkpath(cam);
+    home.exec(mrv::brennix::Sql("insert into ref (cod, nm, pth) values (9, 'Gate', ?)") << cam);
+    auto dialog = home.open();
+    auto& page = dialog->archiving();
+    page.Txt_Name->setText("Vault");
+    page.Txt_Dir->setText(cam + "/.");
+    EXPECT_FALSE(page.AddArchLocation());
+    EXPECT_EQ(home.rows("select count(*) from archlocations where id>=0"), QStringList{"0"});
+    page.Txt_Dir->setText(home.path("vault"));
+    ASSERT_TRUE(page.AddArchLocation());
+    page.lvwArchLocations->setCurrentItem(page.lvwArchLocations->topLevelItem(0));
+    page.Txt_Dir->setText(cam);
+    EXPECT_FALSE(page.SaveArchLocation());
+    EXPECT_EQ(home.rows("select path from archlocations where id>=0"), QStringList{home.path("vault")});
+    ASSERT_EQ(home.boxes.messages.size(), 2);
+    EXPECT_EQ(home.boxes.messages[1], GetText(29930).arg(cam));
+    dialog->close();
+}
+
 // ---- Joystick ----
 
 TEST(Joystick, APressedButtonIsMappedAndStoredAtOk)

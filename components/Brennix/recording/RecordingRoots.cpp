@@ -161,6 +161,16 @@ int RecordingRoots::openFolderOf(const std::string& base) const
     return fd;
 }
 
+bool RecordingRoots::holdsFolder(const std::string& folder) const
+{
+    const std::string local = localFolder(folder);
+    std::error_code ec;
+    const fs::path resolved = local.empty() ? fs::path() : fs::canonical(local, ec);
+    if (local.empty() || ec)
+        return false;
+    return std::any_of(roots_.begin(), roots_.end(), [&](const fs::path& root) { return IsPathUnder(resolved, root); });
+}
+
 bool RecordingRoots::contains(const std::string& base) const
 {
     const int fd = openFolderOf(base);

@@ -46,6 +46,10 @@ public:
     // its place after the check is refused. -1 otherwise.
     int openFolderOf(const std::string& base) const;
     bool contains(const std::string& base) const;
+    // Whether `folder` (a share path through its mount point; links
+    // followed) is one of the roots or lies below one: no place to copy
+    // recordings to, as an archive, where they would land on recordings.
+    bool holdsFolder(const std::string& folder) const;
 
 private:
     std::vector<std::filesystem::path> roots_;

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -217,8 +218,9 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
     row(100, outside, localNow - 1);
     QSqlQuery(db_.database()).exec("insert into objpriv (idObj, ObjType, priv, usr) values (1, 6, 1, 'op')");
 
+    // Recordings left that should have gone: the run failed.
     const ToolRun r = run({});
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
     id = 1;
     for (const Case& c : cases) {
         const QString base = rec + "/" + c.name;
@@ -246,7 +248,7 @@ TEST_F(Ketterly, TheExpiredRunDeletesExpiredRecordingsAndKeepsLockedUnexpiredAnd
     // Once written to its end the open recording goes at the next run.
     ASSERT_EQ(writer_->finish(), 0);
     writer_.reset();
-    EXPECT_EQ(run({}).code, 0);
+    EXPECT_EQ(run({}).code, 1); // the archives are still missing
     EXPECT_FALSE(exists(rec + "/expiredBeingWritten"));
     EXPECT_FALSE(hasRow(7));
 }
@@ -291,7 +293,7 @@ TEST_F(Ketterly, RecordingFoldersWithPlaceholdersAreTheFoldersConfigIniNames)
         ASSERT_TRUE(q.exec());
     }
 
-    EXPECT_EQ(run({}).code, 0);
+    EXPECT_EQ(run({}).code, 1); // "other" is kept
     id = 1;
     for (const Case& c : cases) {
         EXPECT_EQ(!exists(rec + "/" + c.folder + "/r"), c.deleted) << c.folder;
@@ -321,7 +323,7 @@ TEST_F(Ketterly, FoldersNamedInTheDatabaseAllowNoDeletion)
     ASSERT_TRUE(q.exec("insert into progcam (cpr, ccam, pth) values (1, 1, '" + victim + "')"));
     row(1, victim + "/app", dayOf(now_) - 1);
 
-    EXPECT_EQ(run({}).code, 0);
+    EXPECT_EQ(run({}).code, 1);
     EXPECT_TRUE(QFileInfo::exists(victim + "/app.key"));
     EXPECT_TRUE(QFileInfo::exists(victim + "/app.conf"));
     EXPECT_TRUE(hasRow(1));
@@ -451,12 +453,97 @@ TEST_F(Ketterly, ALinkInPlaceOfTheArchiveIsNotFollowed)
     ASSERT_TRUE(q.exec());
     row(1, base, dayOf(now_) - 1, 0, 6);
 
-    EXPECT_EQ(run({}).code, 0);
+    EXPECT_EQ(run({}).code, 1);
     QFile f(victim);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "keep me");
     EXPECT_TRUE(exists(base));
     EXPECT_TRUE(hasRow(1));
+}
+
+// An archive never lands on the recording it archives: a location that is
+// its own folder, spelled any way, or a folder holding its very files under
+// the same names is refused, and nothing of the recording is lost; a folder
+// holding other files of those names (an earlier copy) gets whole copies.
+TEST_F(Ketterly, AnArchiveOntoTheRecordingItselfIsRefusedAndLosesNothing)
+{
+    const QString rec = home_.filePath("rec");
+    recordingFolder(rec);
+    struct Case {
+        const char* name;
+        QString location;
+        bool archived;
+    };
+    const Case cases[] = {
+        {"own", rec, false},
+        {"ownSpelledAnotherWay", rec + "/.", false},
+        {"throughALink", home_.filePath("link"), false},
+        {"sameFilesUnderTheSameNames", home_.filePath("hardlinks"), false},
+        {"anEarlierCopy", home_.filePath("earlier"), true},
+    };
+    ASSERT_TRUE(QFile::link(rec, home_.filePath("link")));
+    QDir().mkpath(home_.filePath("hardlinks"));
+    QDir().mkpath(home_.filePath("earlier"));
+    int id = 1;
+    for (const Case& c : cases) {
+        const QString base = record(rec, c.name, 3, 2);
+        QSqlQuery q(db_.database());
+        q.prepare("insert into archlocations (id, nm, path) values (?, ?, ?)");
+        q.addBindValue(id);
+        q.addBindValue(QString(c.name));
+        q.addBindValue(c.location);
+        ASSERT_TRUE(q.exec());
+        row(id, base, dayOf(now_) - 1, 0, id);
+        ++id;
+    }
+    // What the archive header needs besides.
+    ASSERT_TRUE(QSqlQuery(db_.database()).exec("update recs set fr = '25s', wm = 0"));
+    QHash<QString, QByteArray> before;
+    for (const QString& f : QDir(rec).entryList(QDir::Files)) {
+        QFile file(rec + "/" + f);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        before.insert(f, file.readAll());
+        if (f.startsWith("sameFilesUnderTheSameNames.")) {
+            ASSERT_EQ(::link(QFile::encodeName(rec + "/" + f).constData(),
+                             QFile::encodeName(home_.filePath("hardlinks/" + f)).constData()),
+                      0);
+        }
+        if (f.startsWith("anEarlierCopy.")) {
+            QFile older(home_.filePath("earlier/" + f));
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("an older copy, longer than some of the files it stands for" + QByteArray(300000, 'o'));
+        }
+    }
+
+    const ToolRun r = run({});
+    EXPECT_EQ(r.code, 1) << "the refusals are failures";
+    const QString log = logText();
+    id = 1;
+    for (const Case& c : cases) {
+        const QString base = rec + "/" + c.name;
+        EXPECT_EQ(hasRow(id++), !c.archived) << c.name;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (!it.key().startsWith(QString(c.name) + "."))
+                continue;
+            if (c.archived) {
+                QFile copy(home_.filePath("earlier/" + it.key()));
+                ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << it.key().toStdString();
+                EXPECT_EQ(copy.readAll(), it.value()) << it.key().toStdString();
+                EXPECT_FALSE(QFileInfo::exists(rec + "/" + it.key())) << it.key().toStdString();
+                continue;
+            }
+            QFile kept(rec + "/" + it.key());
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << it.key().toStdString();
+            EXPECT_EQ(kept.readAll(), it.value()) << it.key().toStdString();
+        }
+        if (!c.archived) {
+            EXPECT_TRUE(log.contains("\t! Recording " + base + ".dsc is not archived to " + c.location + ": "))
+                << c.name << log.toStdString();
+        }
+    }
+    EXPECT_TRUE(log.contains("the archive folder is the recording's own folder")) << log.toStdString();
+    EXPECT_TRUE(log.contains("is a file of the recording itself")) << log.toStdString();
+    EXPECT_TRUE(QDir(home_.filePath("earlier")).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(Ketterly, AWrongCommandLineIsRefusedAndDeletesNothing)

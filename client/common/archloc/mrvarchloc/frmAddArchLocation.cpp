@@ -10,6 +10,7 @@
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
 #include "files/modNetShare.h"
+#include "recording/RecordingRoots.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -141,6 +142,13 @@ frmAddArchLocation::frmAddArchLocation(mrv::brennix::C_DBConnection& db, QWidget
             mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(), GetText(533), QMessageBox::Ok);
             return;
         }
+        // A folder of the server's machine is checked by the server's
+        // retention tool when it archives.
+        if (!Remote && HoldsRecordings(db_, Txt_Dir->text())) {
+            mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(),
+                                            GetText(29930).arg(Txt_Dir->text()), QMessageBox::Ok);
+            return;
+        }
         if (InsertArchLocation())
             accept();
     });
@@ -150,6 +158,19 @@ void frmAddArchLocation::EnableCredentials(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{Frame4, txt_usr, txt_pwd, Label4, Label5})
         w->setEnabled(enabled);
+}
+
+bool frmAddArchLocation::HoldsRecordings(mrv::brennix::C_DBConnection& db, const QString& folder)
+{
+    mrv::brennix::RecordingRoots roots = mrv::brennix::RecordingRoots::Configured();
+    C_Rcd r;
+    if (r.OpenRcd(Sql("select pth from ref union select pth from progcam"), db) == 0) {
+        for (; !r.RECEOF(); r.MoveNext())
+            if (!r.Values(0).isNull())
+                roots.add(r.Values(0).toString().toStdString());
+        r.CloseRcd();
+    }
+    return roots.holdsFolder(folder.toStdString());
 }
 
 std::int32_t frmAddArchLocation::InsertLocation(mrv::brennix::C_DBConnection& db, const QString& name, const QString& folder,

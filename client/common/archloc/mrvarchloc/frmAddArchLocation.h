@@ -2,8 +2,9 @@
 // Adds one archive location: a name and a folder (typed or picked, on the
 // machine worked on), with a user and a password for a share folder
 // ("\\server\share..."). OK stores the row with the next id and closes; an
-// empty name or folder (message 533) or a refused insert keeps the dialog
-// open with what was typed. The opener reloads its own list afterwards.
+// empty name or folder (message 533), a folder that holds recordings
+// (message 29930) or a refused insert keeps the dialog open with what was
+// typed. The opener reloads its own list afterwards.
 #include <QDialog>
 
 #include <cstdint>
@@ -52,6 +53,11 @@ public:
     // once (Apply).
     static void FollowShareMounts(QLineEdit* folder);
     static void ApplyShareMounts(QLineEdit* folder);
+    // Whether `folder` of this machine is, or lies in, a folder recordings
+    // are kept in (the recording folders of config.ini, the cameras' and
+    // programs' folders), however it is spelled: no archive location, as
+    // archiving there would copy recordings onto themselves (text 29930).
+    static bool HoldsRecordings(mrv::brennix::C_DBConnection& db, const QString& folder);
     // Stores a location under the next id (one above the highest, 0 for the
     // first; ids are 16-bit): the id, or -1 with the reason in *why. The
     // user and password are kept only for a share folder.

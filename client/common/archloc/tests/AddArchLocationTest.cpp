@@ -109,6 +109,62 @@ TEST(AddArchLocation, AFolderUnderAMountedShareBecomesTheShare)
     }
 }
 
+// An archive location never lands on recordings: a recording folder of
+// config.ini or of a camera, however spelled, and what lies below it are
+// refused with a message and nothing stored; a folder beside them is taken.
+// A folder of a remote server's machine is the server's to check.
+TEST(AddArchLocation, AFolderThatHoldsRecordingsIsRefused)
+{
+    Home home;
+    home.loadChangedTexts({});
+    const QString rec = home.path("rec");
+    const QString cam = home.path("cameras/gate");
+    for (const QString& f : {rec + "/sub", cam, home.path("rec2")})
+        QDir().mkpath(f);
+    ASSERT_TRUE(QFile::link(rec, home.path("link")));
+    QFile config(home.path("config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("[Recording]\r\nFolder1=%1\r\n").arg(rec).toUtf8());
+    config.close();
+    // The administrator's file, as the suite reads it only then.
+    ASSERT_TRUE(config.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    home.exec(mrv::brennix::Sql("insert into ref (cod, nm, pth) values (1, 'Gate', ?)") << cam);
+    struct Case {
+        QString folder;
+        bool remote;
+        bool refused;
+    };
+    const Case cases[] = {
+        {rec, false, true},
+        {rec + "/.", false, true},
+        {home.path("link"), false, true},
+        {rec + "/sub", false, true},
+        {cam, false, true},
+        {home.path("rec2"), false, false},
+        {rec, true, false},
+    };
+    int stored = 0;
+    for (const Case& c : cases) {
+        const qsizetype boxes = home.boxes.messages.size();
+        frmAddArchLocation dialog(home.db);
+        dialog.Remote = c.remote;
+        dialog.show();
+        dialog.Txt_Name->setText("Vault");
+        dialog.Txt_Dir->setText(c.folder);
+        dialog.Cmd_end->click();
+        EXPECT_EQ(dialog.isVisible(), c.refused) << c.folder.toStdString();
+        stored += !c.refused;
+        EXPECT_EQ(home.rows("select count(*) from archlocations"), QStringList{QString::number(stored)})
+            << c.folder.toStdString();
+        if (c.refused) {
+            ASSERT_EQ(home.boxes.messages.size(), boxes + 1) << c.folder.toStdString();
+            EXPECT_TRUE(home.boxes.messages.last().startsWith("The folder " + c.folder + " holds recordings"))
+                << home.boxes.messages.last().toStdString();
+        }
+        dialog.close();
+    }
+}
+
 TEST(AddArchLocation, AnEmptyFieldOrARefusedInsertKeepsTheDialogOpen)
 {
     Home home;
