@@ -1,5 +1,7 @@
 #include "mrv/drevanta/AxisMJPGStreamer.h"
 
+#include "mrv/url/Url.h"
+
 #include "mrv/net/MRV_HTTPRequest.h"
 #include "mrv/net/MRV_HTTPResponse.h"
 
@@ -40,14 +42,12 @@ int AxisMJPGStreamer::request(net::MRV_TCPClient& connection, const std::string&
         req.SetCommand("GET");
         req.SetUri(target);
         if (target.find("http://") != std::string::npos) {
-            char h[256] = {};
-            if (std::sscanf(target.c_str(), "%*[^:]://%255[^:/]", h) == 1)
-                req.AddHeader("Host", h);
-            else
-                req.AddHeader("Host", target);
+            mrv::url::Parts proxied;
+            req.AddHeader("Host", mrv::url::split(target, proxied) ? mrv::url::hostHeader(proxied.host, proxied.port)
+                                                                  : target);
             req.AddHeader("Proxy-Connection", "Keep-Alive");
         } else {
-            req.AddHeader("Host", host);
+            req.AddHeader("Host", mrv::url::hostHeader(host, port));
         }
         req.AddHeader("Connection", "Keep-Alive");
     };

@@ -1,6 +1,8 @@
 // RTSP tunnelled over HTTP: the GET connection, the POSTs and their session cookie.
 #include "mrv/drevanta/AxisRTPHTTPStreamer.h"
 
+#include "mrv/url/Url.h"
+
 #include <cstdio>
 #include <memory>
 #include <sys/random.h>
@@ -42,8 +44,9 @@ std::int32_t AxisRTPHTTPStreamer::OpenControlConnection()
         tunnel_.base64Body = 1;
         tunnel_.SetCommand("GET");
         if (path_.find("://") != std::string::npos) {
-            const std::string h = _geturl(0, path_);
-            tunnel_.AddHeader("Host", h);
+            mrv::url::Parts target;
+            tunnel_.AddHeader("Host", mrv::url::split(path_, target) ? mrv::url::hostHeader(target.host, target.port)
+                                                                     : _geturl(0, path_));
         }
         std::string uri = path_;
         if (const auto pos = uri.find("forcecodec="); pos != std::string::npos)

@@ -79,6 +79,8 @@ std::string MRV_Drevanta::_geturl(int part, const std::string& url)
     }
 }
 
+std::string MRV_Drevanta::hostHeader() const { return url::hostHeader(host_, port_); }
+
 bool MRV_Drevanta::_get_uri_param(const std::string& url, const char* name, std::string& out)
 {
     // Stream addresses are written by people too: values stay as written

@@ -1,5 +1,7 @@
 #include "mrv/drevanta/GenericSPJPEGStreamer.h"
 
+#include "mrv/url/Url.h"
+
 #include "mrv/net/MRV_HTTPRequest.h"
 #include "mrv/net/MRV_HTTPResponse.h"
 
@@ -90,7 +92,7 @@ void GenericSPJPEGStreamer::poll()
     req.SetCommand("GET");
     req.SetUri(path_);
     req.AddHeader("Connection", "Keep-Alive");
-    req.AddHeader("Host", host_);
+    req.AddHeader("Host", mrv::url::hostHeader(host_, port));
     if (perPicture_ && !user_.empty())
         req.SetAuthorization(user_.c_str(), password_.c_str());
     {

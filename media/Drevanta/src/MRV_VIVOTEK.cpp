@@ -166,7 +166,7 @@ std::int32_t MRV_VIVOTEK::connectTunnel()
     net::MRV_HTTPRequest get;
     get.SetCommand("GET");
     get.SetUri("/cgi-bin/control.cgi");
-    get.AddHeader("Host", host_);
+    get.AddHeader("Host", hostHeader());
     get.AddHeader("x-sessioncookie", cookie_);
     get.AddHeader("Accept", "application/x-vvtk-tunnelled");
     get.AddHeader("Pragma", "no-cache");
@@ -180,7 +180,7 @@ std::int32_t MRV_VIVOTEK::connectTunnel()
     net::MRV_HTTPRequest post;
     post.SetCommand("POST");
     post.SetUri("/cgi-bin/control.cgi");
-    post.AddHeader("Host", host_);
+    post.AddHeader("Host", hostHeader());
     post.AddHeader("x-sessioncookie", cookie_);
     post.AddHeader("Pragma", "no-cache");
     post.AddHeader("Cache-control", "no-cache");

@@ -1,5 +1,7 @@
 #include "mrv/drevanta/PanasonicCommon.h"
 
+#include "mrv/url/Url.h"
+
 #include "mrv/net/MRV_HTTPRequest.h"
 
 #include <cstdio>
@@ -16,7 +18,7 @@ int Get(net::MRV_TCPClient& connection, const Camera& camera, std::int32_t timeo
     net::MRV_HTTPRequest request;
     request.SetCommand("GET");
     request.SetUri(target);
-    request.AddHeader("Host", camera.hostHeader.empty() ? camera.host : camera.hostHeader);
+    request.AddHeader("Host", camera.hostHeader.empty() ? mrv::url::hostHeader(camera.host, camera.port) : camera.hostHeader);
     if (!camera.user.empty())
         request.SetAuthorization(camera.user.c_str(), camera.password.c_str());
     if (request.SendRequest(&connection) != 0)

@@ -75,7 +75,7 @@ bool PelcoJPEG::login()
     login_.SetCommand("POST");
     login_.SetUri("/content/login.php");
     login_.AddHeader("Accept", "*/*");
-    login_.AddHeader("Host", host_);
+    login_.AddHeader("Host", hostHeader());
     login_.AddHeader("Content-Type", "application/x-www-form-urlencoded");
     login_.AddHeader("Connection", "Keep-Alive");
     // A form body: the login is encoded, so that "&" or "=" in a password
@@ -104,7 +104,7 @@ void PelcoJPEG::receiveLoop()
     request.SetCommand("GET");
     request.SetUri(path_.find("/jpeg?id=") != std::string::npos ? path_ : std::string("/jpeg"));
     request.AddHeader("Accept", "*/*");
-    request.AddHeader("Host", host_);
+    request.AddHeader("Host", hostHeader());
     request.AddHeader("Connection", "Keep-Alive");
     std::string cookie = sessionCookie_;
     if (!tokenCookie_.empty())

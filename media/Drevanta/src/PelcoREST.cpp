@@ -48,7 +48,7 @@ int PelcoREST::rest(const std::string& text, std::string* body, bool noAnswer)
     net::MRV_HTTPRequest request;
     request.SetCommand("GET");
     request.SetUri(_makelocationfromurl() + text);
-    request.AddHeader("Host", host_);
+    request.AddHeader("Host", hostHeader());
     if (!user_.empty())
         request.SetAuthorization(user_.c_str(), password_.c_str());
     request.AddHeader("Connection", "Keep-Alive");

@@ -105,7 +105,7 @@ bool SonyUDPstreamer::inquire()
     request.AddHeader("Connection", "Keep-Alive");
     request.AddHeader("Accept", "*/*");
     request.AddHeader("Cache-Control", "no-cache");
-    request.AddHeader("Host", host_);
+    request.AddHeader("Host", hostHeader());
     if (!user_.empty())
         request.SetAuthorization(user_.c_str(), password_.c_str());
     request.SetContent(kInquiry, static_cast<std::int32_t>(sizeof kInquiry - 1));
@@ -135,7 +135,7 @@ bool SonyUDPstreamer::startRequest(net::MRV_TCPClient& connection, const std::st
     request.SetCommand("GET");
     request.SetUri(uri);
     request.AddHeader("User-Agent", "SNC ActiveX Viewer");
-    request.AddHeader("Host", host_);
+    request.AddHeader("Host", hostHeader());
     if (!user_.empty())
         request.SetAuthorization(user_.c_str(), password_.c_str());
     net::MRV_HTTPResponse answer;

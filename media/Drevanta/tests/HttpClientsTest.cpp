@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 using namespace mrv::drevanta;
 using mrv::testpeers::readRequestHeader;
@@ -249,6 +250,43 @@ TEST(SnapshotPoller, PollsAndAuthenticates)
         }
         EXPECT_TRUE(Collector::waitFor([&] { return col.hasEvent(c.endEvent, kChannelVideo); }, 30000));
         d->Disconnect();
+    }
+}
+
+// A camera on a port other than HTTP's own is named with its port in the
+// Host header of every picture request: the wizard's test picture, the
+// multipart stream and the server-push pictures alike.
+TEST(HttpClients, TheHostHeaderCarriesAPortThatIsNotTheDefault)
+{
+    const struct Case { const char* name; int brand; } cases[] = {
+        {"multipart stream", 36}, {"server push, kept connection", 7}, {"server push, per picture", 39},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex m;
+        std::string first;
+        TcpServer cam([&](int fd) {
+            const std::string req = readRequestHeader(fd);
+            {
+                std::lock_guard<std::mutex> g(m);
+                if (first.empty())
+                    first = req;
+            }
+            sendAll(fd, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        });
+        ClientPtr d(CreateDrevanta(c.brand, 5));
+        Collector col;
+        col.attach(d.get());
+        const std::string url = "http://127.0.0.1:" + std::to_string(cam.port()) + "/cgi-bin/video.jpg";
+        d->Connect(url.c_str(), nullptr, "", "", kFlagVideo, 3000);
+        d->Start();
+        ASSERT_TRUE(Collector::waitFor([&] {
+            std::lock_guard<std::mutex> g(m);
+            return !first.empty();
+        }));
+        d->Disconnect();
+        std::lock_guard<std::mutex> g(m);
+        EXPECT_NE(first.find("\r\nHost: 127.0.0.1:" + std::to_string(cam.port()) + "\r\n"), std::string::npos) << first;
     }
 }
 

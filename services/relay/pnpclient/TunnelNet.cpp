@@ -1,5 +1,7 @@
 #include "TunnelNet.h"
 
+#include "mrv/url/Url.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -142,7 +144,7 @@ std::string httpGet(const std::string& host, std::uint16_t port, const std::stri
     int fd = connectTcp(host, port, timeoutMs, timeoutMs, wakeFd);
     if (fd < 0)
         return {};
-    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + mrv::url::hostHeader(host, port) + "\r\n\r\n";
     // The answer is short: up to 2000 bytes, until the server closes (an
     // HTTP/1.0 answer ends so), however many pieces it comes in.
     std::string answer;

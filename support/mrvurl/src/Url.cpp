@@ -200,6 +200,16 @@ std::optional<int> leadingInt(std::string_view text)
     return static_cast<int>(value);
 }
 
+std::string hostHeader(std::string_view host, int port, std::string_view scheme)
+{
+    std::string out = host.find(':') != std::string_view::npos && !host.starts_with('[')
+                          ? "[" + std::string(host) + "]"
+                          : std::string(host);
+    if (port != 0 && port != defaultPort(scheme))
+        out += ":" + std::to_string(port);
+    return out;
+}
+
 int defaultPort(std::string_view scheme)
 {
     if (equalsNoCase(scheme, "https"))

@@ -158,3 +158,23 @@ TEST(Url, WithoutCredentials)
 
 } // namespace
 } // namespace mrv::url
+
+TEST(Url, HostHeaderCarriesAPortThatIsNotTheSchemesDefault)
+{
+    const struct {
+        const char* host;
+        int port;
+        const char* scheme;
+        const char* header;
+    } cases[] = {
+        {"127.0.0.1", 80, "http", "127.0.0.1"},
+        {"127.0.0.1", 8080, "http", "127.0.0.1:8080"},
+        {"127.0.0.1", 0, "http", "127.0.0.1"},
+        {"cam.example", 443, "https", "cam.example"},
+        {"cam.example", 80, "https", "cam.example:80"},
+        {"::1", 8080, "http", "[::1]:8080"},
+        {"[::1]", 80, "http", "[::1]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mrv::url::hostHeader(c.host, c.port, c.scheme), c.header) << c.host << " " << c.port;
+}

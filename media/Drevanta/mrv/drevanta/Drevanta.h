@@ -126,6 +126,8 @@ public:
     // false when there is none or it is empty.
     static bool _get_uri_param(const std::string& url, const char* name, std::string& out);
     static bool _get_int_uri_param(const std::string& url, const char* name, std::int32_t& out);
+    // The Host header of an HTTP request to host() at port() (mrv::url::hostHeader).
+    std::string hostHeader() const;
 
 protected:
     virtual std::int32_t OnConnect();

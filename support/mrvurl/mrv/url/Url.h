@@ -48,6 +48,11 @@ bool split(std::string_view url, Parts& out);
 // another object or setting.
 std::optional<int> leadingInt(std::string_view text);
 
+// The Host header of a request to `host` at `port` over `scheme`: the host
+// (an IPv6 literal in brackets), with ":port" whenever the port is not the
+// scheme's default (0 stands for the default).
+std::string hostHeader(std::string_view host, int port, std::string_view scheme = "http");
+
 // Default port of a scheme: 443 for https, 554 for rtsp, 21 for ftp, else 80.
 int defaultPort(std::string_view scheme);
 
