@@ -125,7 +125,16 @@ int runRecord(Args& args)
         std::printf("log=%d%s %s\n", number, error ? " error" : "", text.toUtf8().constData());
         std::fflush(stdout);
     });
+    // The last recording that got its row, and its files: a start refused
+    // after it (a full unit) chooses a name of its own that holds nothing.
     std::int32_t recId = -1;
+    QString recFile;
+    const auto noteRecording = [&] {
+        if (ctl.RecId() != -1) {
+            recId = ctl.RecId();
+            recFile = ctl.recFile();
+        }
+    };
     QTimer timing;
     timing.setSingleShot(true);
     bool timed = false;
@@ -133,8 +142,7 @@ int runRecord(Args& args)
     QObject::connect(&ctl, &recording::ctrlRecording::StateChanged, [&] {
         std::printf("state=%d\n", ctl.state());
         std::fflush(stdout);
-        if (ctl.RecId() != -1)
-            recId = ctl.RecId();
+        noteRecording();
         if (ctl.state() == recording::ctrlRecording::Idle)
             app->quit();
         // The seconds count from the first picture.
@@ -173,10 +181,7 @@ int runRecord(Args& args)
     }
     std::printf("url=%s\n", ctl.streamSettings().url.toUtf8().constData());
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (ctl.RecId() != -1)
-            recId = ctl.RecId();
-    });
+    QObject::connect(&poll, &QTimer::timeout, noteRecording);
     poll.start(100);
     // A camera that never sends a picture ends the run after a minute.
     QTimer::singleShot(kConnectSeconds * 1000, app.get(), [&] {
@@ -184,13 +189,12 @@ int runRecord(Args& args)
             app->quit();
     });
     app->exec();
-    if (ctl.RecId() != -1)
-        recId = ctl.RecId();
+    noteRecording();
     if (ctl.state() != recording::ctrlRecording::Idle)
         ctl.StopProc();
     if (prog >= 0)
         removeProgram(conn, prog);
-    std::printf("recid=%d frames=%d file=%s\n", recId, ctl.lastFrames(), ctl.recFile().toUtf8().constData());
+    std::printf("recid=%d frames=%d file=%s\n", recId, ctl.lastFrames(), recFile.toUtf8().constData());
     return recId != -1 ? 0 : 1;
 }
 

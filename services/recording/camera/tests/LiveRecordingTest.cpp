@@ -4,9 +4,11 @@
 #include "CameraFrameSource.h"
 #include "PreAlarm.h"
 #include "RecordingTestSupport.h"
+#include "TmpfsUnit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -308,6 +310,50 @@ TEST_F(LiveTask, TheRecordCommandRunsOneTaskAndNamesItsRecording)
     EXPECT_EQ(q.value(0).toInt(), m.captured(2).toInt());
     EXPECT_EQ(q.value(1).toString(), m.captured(3) + ".dsc");
     EXPECT_EQ(recInfo(m.captured(3)).frames, m.captured(2).toInt());
+}
+
+// A recording that ends for want of room is followed by starts the full unit
+// refuses: the command still names the recording its row holds, not the set
+// a refused start had chosen.
+TEST_F(LiveTask, TheRecordCommandNamesTheRowsRecordingAfterARefusedStart)
+{
+    const QString unit = mrv::test::tmpfsMount();
+    if (unit.isEmpty()) {
+        mrv::test::rerunOnTmpfs(home_.filePath("unit"), "4m");
+        return;
+    }
+    Camera camera;
+    ASSERT_TRUE(useCamera(camera));
+    QProcess tool;
+    tool.start(mrv::test::program("mrvtool"),
+               {"record", "--db", home_.filePath("shared.db"), "--cam", "7", "--folder", unit, "--seconds", "20"});
+    QString out;
+    const auto seen = [&](const char* text) {
+        return waitFor(
+            [&] {
+                out += QString::fromUtf8(tool.readAllStandardOutput());
+                return out.contains(text) || tool.state() == QProcess::NotRunning;
+            },
+            kFirstPicture) &&
+               out.contains(text);
+    };
+    ASSERT_TRUE(seen("state=1")) << out.toStdString();
+    // The unit fills up: the recording ends at its next write, and every
+    // start after it is refused while the unit stays full.
+    QFile filler(unit + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(64 * 1024, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    ASSERT_TRUE(seen("StartRecording no space left")) << out.toStdString();
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    out += QString::fromUtf8(tool.readAllStandardOutput());
+    const auto m = QRegularExpression("recid=(\\d+) frames=(\\d+) file=(\\S+)").match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    QSqlQuery q(QSqlDatabase::database(conn_));
+    ASSERT_TRUE(q.exec("select file from recs where id = " + m.captured(1)) && q.next());
+    EXPECT_EQ(q.value(0).toString().toStdString(), (m.captured(3) + ".dsc").toStdString());
+    EXPECT_TRUE(QFileInfo::exists(m.captured(3) + ".dsc")) << out.toStdString();
 }
 
 TEST_F(LiveTask, AMotionTaskRecordsOnlyWhileThePictureMoves)
