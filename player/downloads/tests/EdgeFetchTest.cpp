@@ -224,6 +224,12 @@ TEST(EdgeFetch, WholeRecordingsBecomeRowsWhoseSetsOpen)
         const auto info = recInfo(home, file);
         EXPECT_EQ(info.value("start").toLongLong(), c.start);
         EXPECT_EQ(info.value("end").toLongLong(), c.start + (c.frames - 1) * c.period);
+        // The row keeps whole seconds, its end rounded up to hold the last
+        // frame.
+        const auto last = mrv::brennix::modTimeFuncs::FileTimeToDate(info.value("end").toLongLong());
+        const double rowEnd = home.rows("select endtime from recs").value(0).toDouble();
+        EXPECT_GE(rowEnd, last.date + last.ms / 86400000.0);
+        EXPECT_LT(rowEnd, last.date + 1.001 / 86400);
         EXPECT_EQ(info.value("fps"), QString::number(c.fps));
         EXPECT_EQ(info.value("fps_unit"), "s");
         QString base = file;
