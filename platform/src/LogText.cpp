@@ -69,6 +69,15 @@ std::string escapeControls(std::string_view text)
 
 std::string logText(std::string_view text) { return escapeControls(redact(text)); }
 
+std::string logLineText(std::string_view formatted)
+{
+    if (formatted.ends_with('\n'))
+        formatted.remove_suffix(1);
+    if (formatted.ends_with('\r'))
+        formatted.remove_suffix(1);
+    return logText(formatted);
+}
+
 std::string logText(std::string_view text, std::size_t maxBytes)
 {
     // Only the start is masked and escaped: a text of megabytes costs what

@@ -5,6 +5,7 @@
 #include <string>
 
 using mrv::platform::escapeControls;
+using mrv::platform::logLineText;
 using mrv::platform::logText;
 using namespace std::string_literals;
 
@@ -24,6 +25,25 @@ TEST(LogText, ControlCharactersCannotBreakOrHideALine)
     for (const auto& c : cases)
         EXPECT_EQ(escapeControls(c.in), c.out) << c.in;
     EXPECT_EQ(logText("rtsp://u:pw@cam/x\nAuthorization: Basic abc"), "rtsp://u:***@cam/x\\nAuthorization: Basic ***");
+}
+
+// A line a program formatted with its own line end: the end is the line's,
+// only what is inside is escaped.
+TEST(LogText, ALinesOwnEndIsNoPartOfItsText)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Resynched\n", "Resynched"},
+        {"Resynched\r\n", "Resynched"},
+        {"two\nlines\n", "two\\nlines"},
+        {"ends twice\n\n", "ends twice\\n"},
+        {"none", "none"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(logLineText(c.in), c.out) << c.in;
 }
 
 // A text whose length comes from outside is cut, never inside an escape or

@@ -23,6 +23,11 @@ std::string logText(std::string_view text);
 // or half a UTF-8 character), then " [N bytes in all]" when it was longer.
 std::string logText(std::string_view text, std::size_t maxBytes);
 
+// As logText, for a whole line a program formatted itself (a printf
+// format ending in "\n"): the line's own end goes, since the writer ends
+// the line, and an escaped one would read as a literal "\n".
+std::string logLineText(std::string_view formatted);
+
 // Appends one whole line to a log file (its folder made when missing, a new
 // file 0660). A file that the line would take past `maxSize` bytes is moved
 // aside first (<name>.1, .2 ... the first free one), never written over.

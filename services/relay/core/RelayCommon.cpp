@@ -52,7 +52,7 @@ void debugLine(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    syslog(LOG_DEBUG, "thornvale: %s", platform::logText(buffer).c_str());
+    syslog(LOG_DEBUG, "thornvale: %s", platform::logLineText(buffer).c_str());
 }
 
 bool sendAll(int fd, const void* data, std::size_t length)

@@ -75,7 +75,7 @@ std::filesystem::path LogPath()
     return g_path;
 }
 
-void DebugMessage(const char* text) { ::syslog(LOG_DEBUG, "%s", mrv::platform::logText(text).c_str()); }
+void DebugMessage(const char* text) { ::syslog(LOG_DEBUG, "%s", mrv::platform::logLineText(text).c_str()); }
 
 int LogMessage(const char* format, ...)
 {
@@ -106,10 +106,8 @@ int LogMessage(const char* format, ...)
         fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0640);
     }
     if (fd >= 0) {
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
         // Outside texts (addresses, answers) cannot write a line of their own.
-        const std::string line = stamp() + "\t" + mrv::platform::logText(text) + "\r\n";
+        const std::string line = stamp() + "\t" + mrv::platform::logLineText(text) + "\r\n";
         ::syslog(LOG_DEBUG, "%s", line.c_str());
         result = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? length : -1;
         ::close(fd);

@@ -112,14 +112,14 @@ void ilog_info(const char* format, ...)
     if (n < 0)
         return;
     const int len = n < static_cast<int>(sizeof buffer) ? n : static_cast<int>(sizeof buffer) - 1;
-    writeLine(mrv::platform::logText(std::string_view(buffer, static_cast<std::size_t>(len))));
+    writeLine(mrv::platform::logLineText(std::string_view(buffer, static_cast<std::size_t>(len))));
 }
 
 void ilog_error(const char* text)
 {
     if (!enabled() || !text)
         return;
-    writeLine(mrv::platform::logText(std::string("error: ") + text));
+    writeLine(mrv::platform::logLineText(std::string("error: ") + text));
 }
 
 int ilog_win32apierror(int code, int value)
