@@ -2,8 +2,9 @@
 // live viewer reads them, with the viewer's driver set-up (one
 // "preset=<name>|<number>|<key>" line each; nothing for a camera without
 // presets or a make whose list is not read).
-// A request that fails, or an answer that cannot be read as a preset list,
-// ends with exit code 1. The password comes only as "-", a line of standard
+// A request that fails, an answer that states an error ("Error: PTZ not
+// supported") or one that cannot be read as a preset list ends with exit
+// code 1 and a line on standard error. The password comes only as "-", a line of standard
 // input, and is never printed.
 #include "Command.h"
 
@@ -62,11 +63,15 @@ int runPresets(Args& args)
     client::modCamPresets::PresetQuery query;
     query.networkTimeoutMs = timeoutMs;
     std::int32_t requestError = 0;
-    const auto table = client::modCamPresets::LoadPresets(record, *driver, query, &requestError);
+    QString answerError;
+    const auto table = client::modCamPresets::LoadPresets(record, *driver, query, &requestError, &answerError);
     // A camera that did not answer is no camera without presets.
     if (requestError != 0)
         return fail("the preset request to " + *ip + " failed (error " + std::to_string(requestError) +
                     "): check the camera's address, port and login");
+    if (!answerError.isEmpty())
+        return fail("the camera at " + *ip + " answered the preset request with an error: " +
+                    answerError.toStdString());
     if (table.empty())
         return fail("the camera's answer could not be read as a preset list");
     if (client::modCamPresets::HasNoPresets(table))

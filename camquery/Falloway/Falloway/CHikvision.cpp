@@ -168,7 +168,12 @@ int32_t CHikvision::getPresets(std::string_view q)
     if (result != 0)
         return result;
     CPTZPresetList list;
-    list.ParseXML(answer());
+    // A body that is no XML document ("Error: PTZ not supported") is no
+    // preset list, not an empty one.
+    if (list.ParseXML(answer()) != 0) {
+        setAnswer("ERROR");
+        return -1;
+    }
     std::string out;
     for (const auto& preset : list.presets)
         out += std::to_string(preset->id) + "|" + preset->presetName + "\r\n";

@@ -487,8 +487,26 @@ PresetSource PresetSourceFor(const QString& recordBrand, const QString& driverBr
     return s;
 }
 
+QString AnswerError(const QString& answer)
+{
+    for (const QString& line : answer.split(u'\n')) {
+        QString text = line.trimmed();
+        if (text.isEmpty())
+            continue;
+        QString word = text;
+        while (word.startsWith(u'#'))
+            word = word.mid(1).trimmed();
+        const bool error = word.startsWith(QLatin1String("error"), Qt::CaseInsensitive) &&
+                           (word.size() == 5 || !word[5].isLetterOrNumber());
+        return error ? text : QString();
+    }
+    return {};
+}
+
 PresetTable PresetsFromAnswer(const PresetSource& source, const QString& answer)
 {
+    if (source.asksCamera() && !AnswerError(answer).isEmpty())
+        return {};
     try {
         return read(source, answer);
     } catch (const Unreadable&) {
@@ -499,10 +517,12 @@ PresetTable PresetsFromAnswer(const PresetSource& source, const QString& answer)
 }
 
 PresetTable LoadPresets(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& driver, const PresetQuery& query,
-                        std::int32_t* requestError)
+                        std::int32_t* requestError, QString* answerError)
 {
     if (requestError)
         *requestError = 0;
+    if (answerError)
+        answerError->clear();
     try {
         const PresetSource source = PresetSourceFor(record.Brand, driver.Brand(), record.Model(),
                                                     record.Hawkridge().HTTPAPIVersion(), record.num);
@@ -521,6 +541,8 @@ PresetTable LoadPresets(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& driv
             }
             if (requestError)
                 *requestError = code;
+            if (answerError)
+                *answerError = AnswerError(answer);
         }
         return PresetsFromAnswer(source, answer);
     } catch (...) {

@@ -74,8 +74,14 @@ PresetSource PresetSourceFor(const QString& recordBrand, const QString& driverBr
                              int apiVersion, int channel);
 
 // The table a make's answer gives (the answer is not looked at for rows that
-// ask nothing). A failed request is an empty answer.
+// ask nothing). A failed request is an empty answer. An answer that states
+// an error (see AnswerError) is unreadable: the empty table.
 PresetTable PresetsFromAnswer(const PresetSource& source, const QString& answer);
+
+// The error a camera states in the body of its answer, as cameras answer a
+// request they cannot serve with status 200 ("Error: PTZ not supported",
+// "# Error: ..."): its first line, trimmed; empty when it states none.
+QString AnswerError(const QString& answer);
 
 // How the request travels: through the relay of `relayAddress` when the
 // record's Dispatch flag is set or the client works remotely, else directly;
@@ -93,8 +99,10 @@ struct PresetQuery {
 // the login, is never logged. A request that failed reads as an empty
 // answer; `requestError`, when given, gets the query's error code (0 when
 // the camera answered or was not asked).
+// `answerError`, when given, gets the error the camera's answer stated (empty
+// when it stated none).
 PresetTable LoadPresets(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& driver, const PresetQuery& query = {},
-                        std::int32_t* requestError = nullptr);
+                        std::int32_t* requestError = nullptr, QString* answerError = nullptr);
 
 // True for the table that stands for "no presets": one record whose name is
 // empty once trimmed.

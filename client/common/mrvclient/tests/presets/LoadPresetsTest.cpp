@@ -251,6 +251,47 @@ TEST(PresetsTool, ListsTheCamerasPresetsWithThePasswordFromInput)
     EXPECT_EQ(bad.code, 1) << bad.out.toStdString();
 }
 
+// A camera that answers 200 with a body that says error has failed the
+// request, whatever its make: exit 1 and its error, never an empty list.
+TEST(PresetsTool, AnAnswerThatSaysErrorFailsTheCommand)
+{
+    mrv::falloway::test::ensureApp();
+    const struct {
+        const char* brand;
+        const char* model;
+        const char* answer;
+        const char* errHas; // nullptr: the answer's own text
+    } cases[] = {
+        {"AXIS", "AXIS M3045-V Network Camera", "Error: PTZ not supported\r\n", nullptr},
+        {"AXIS", "AXIS M3045-V Network Camera", "# Error: camera 1 has no PTZ\r\n", nullptr},
+        {"SONY", "SONY SNC-RZ25N", "Error\r\n", nullptr},
+        {"VIVOTEK", "VIVOTEK FD8335H", "ERROR: unknown parameter\r\n", nullptr},
+        {"DLINK", "DLINK DCS-5020L", "error: not supported\r\n", nullptr},
+        // read by the query control, which takes a body that is no XML for a failed request
+        {"HIKVISION", "HIKVISION DS-2DE4220W", "Error: PTZ not supported\r\n", "preset request to 127.0.0.1 failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.brand) + " " + c.answer);
+        Peer peer;
+        peer.route("*", 200, c.answer);
+        const ToolRun run = presetsTool({"--brand", c.brand, "--ip", "127.0.0.1", "--port", QString::number(peer.port()),
+                                         "--model", c.model, "--timeout", "5000"},
+                                        {});
+        EXPECT_EQ(run.code, 1) << run.out.toStdString();
+        EXPECT_EQ(run.out, QString());
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.errHas ? c.errHas : c.answer).trimmed()))
+            << run.err.toStdString();
+    }
+    // A preset named so is no error.
+    Peer peer;
+    peer.route("*", 200, "presetposcam=1\r\npresetposno1=Error corner\r\n");
+    const ToolRun named = presetsTool({"--brand", "AXIS", "--ip", "127.0.0.1", "--port", QString::number(peer.port()),
+                                       "--model", "AXIS M3045-V Network Camera", "--timeout", "5000"},
+                                      {});
+    EXPECT_EQ(named.code, 0) << named.err.toStdString();
+    EXPECT_EQ(named.out, "preset=Error corner|0|P0\n");
+}
+
 // A camera that is not there is an error, not a camera without presets.
 TEST(PresetsTool, ACameraThatDoesNotAnswerFailsTheCommand)
 {
