@@ -7,6 +7,7 @@
 #include "ObjectName.h"
 #include "UnixSocketAddress.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,7 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -25,7 +26,6 @@ namespace mrv::platform {
 namespace {
 
 using detail::SocketAddress;
-using mailslot::readerFile;
 using mailslot::setError;
 
 } // namespace
@@ -46,18 +46,75 @@ MailslotClient::~MailslotClient()
         ::close(fd_);
 }
 
+namespace {
+
+int connectTo(const fs::path& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    SocketAddress addr(path);
+    if (fd < 0 || !addr.valid() || ::connect(fd, addr.get(), addr.size()) != 0) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        errno = addr.valid() ? err : ENAMETOOLONG;
+        return -1;
+    }
+    return fd;
+}
+
+// An operator's reader that found the name held by another user's
+// leftovers reads at "<name>.<its uid>" instead (MailslotServer).
+int connectToOwnReader(const fs::path& path, fs::path* found)
+{
+    std::error_code ec;
+    const std::string prefix = path.filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(path.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        struct stat st{};
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            std::to_string(st.st_uid) != name.substr(prefix.size()))
+            continue;
+        if (const int fd = connectTo(entry.path()); fd >= 0) {
+            *found = entry.path();
+            return fd;
+        }
+    }
+    errno = ECONNREFUSED;
+    return -1;
+}
+
+// The maximum the reader of `socket` (owned by `reader`) wrote for its
+// writers; 0 when it cannot be known.
+std::size_t readerMaximum(const fs::path& socket, uid_t reader)
+{
+    const int fd = ::open(mailslot::sizeFile(socket).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st{};
+    char text[32] = {};
+    const bool theirs = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == reader;
+    const ssize_t n = theirs ? ::read(fd, text, sizeof text - 1) : -1;
+    ::close(fd);
+    return n > 0 ? std::strtoull(text, nullptr, 10) : 0;
+}
+
+} // namespace
+
 bool MailslotClient::connectToReader(std::string* error)
 {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    SocketAddress addr(path_);
-    if (fd < 0 || !addr.valid() || ::connect(fd, addr.get(), addr.size()) != 0) {
+    target_ = path_;
+    int fd = connectTo(path_);
+    if (fd < 0 && (errno == ENOENT || errno == ECONNREFUSED) && readers_ == MailslotReaders::Operators)
+        fd = connectToOwnReader(path_, &target_);
+    if (fd < 0) {
         const int err = errno;
-        if (fd >= 0)
-            ::close(fd);
         if (err == ENOENT || err == ECONNREFUSED)
             setError(error, "mailslot " + path_.string() + " has no reader");
         else
@@ -69,7 +126,7 @@ bool MailslotClient::connectToReader(std::string* error)
     // folder is sticky, so nobody else puts a file of their own under a
     // name a reader holds.
     struct stat st{};
-    if (::lstat(path_.c_str(), &st) != 0) {
+    if (::lstat(target_.c_str(), &st) != 0) {
         ::close(fd);
         setError(error, "mailslot " + path_.string() + " has no reader");
         return false;
@@ -81,8 +138,7 @@ bool MailslotClient::connectToReader(std::string* error)
         return false;
     }
     fd_ = fd;
-    readerMax_ = 0;
-    std::ifstream(readerFile(path_)) >> readerMax_;
+    readerMax_ = readerMaximum(target_, st.st_uid);
     return true;
 }
 

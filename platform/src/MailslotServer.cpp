@@ -12,9 +12,11 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -100,6 +102,49 @@ struct MailslotServer::Impl : detail::ServerSocket {
         }
     }
 
+    // Takes the reader's lock for `socket`. False (with *error) when a live
+    // reader holds the name; true with lockFd -1 and *why when the name is
+    // another user's and nobody reads it (the caller may read elsewhere).
+    bool takeReaderLock(const fs::path& socket, const std::string& what, std::string* error, std::string* why)
+    {
+        const fs::path lockPath = readerFile(socket);
+        lockFd = openPrivateLock(lockPath, why);
+        if (lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        // Whose it is, as far as the socket file tells: the operator sees
+        // who holds the name.
+        struct stat st{};
+        const bool socketThere = ::lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+        const std::string holder = socketThere ? " (user " + std::to_string(st.st_uid) + ")" : std::string();
+        if (lockFd >= 0 || readerAlive(socket)) {
+            setError(error, "cannot create " + what + ": another process" + holder + " is reading it");
+            if (lockFd >= 0)
+                ::close(lockFd);
+            lockFd = -1;
+            return false;
+        }
+        *why = "cannot create " + what + ": " + *why;
+        return true;
+    }
+
+    // A datagram socket file nobody has bound refuses a connection.
+    static bool readerAlive(const fs::path& socket)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string text = socket.string();
+        if (fd < 0 || text.size() >= sizeof addr.sun_path) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        std::memcpy(addr.sun_path, text.c_str(), text.size() + 1);
+        const bool alive = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        return alive;
+    }
+
     void run()
     {
         for (;;) {
@@ -165,37 +210,36 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
     // bind its own under the name.
     if (suiteFolder)
         setSiteMode(socketPath.parent_path(), kSharedFolderMode);
-    const fs::path lockPath = readerFile(socketPath);
-    // Writers read the reader's maximum here.
-    s.lockFd = openSiteFile(lockPath, O_RDWR | O_CLOEXEC);
-    if (s.lockFd < 0) {
-        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
-        return nullptr;
-    }
-    if (::flock(s.lockFd, LOCK_EX | LOCK_NB) != 0) {
-        // Whose it is, as far as the socket file tells: the operator sees
-        // who holds the name.
-        struct stat st{};
-        const std::string holder = ::lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)
-                                       ? " (user " + std::to_string(st.st_uid) + ")"
-                                       : std::string();
-        setError(error, "cannot create " + what + ": another process" + holder + " is reading it");
-        return nullptr;
-    }
-    const std::string sizeText = std::to_string(maxMessageSize) + "\n";
-    if (::ftruncate(s.lockFd, 0) != 0 ||
-        ::pwrite(s.lockFd, sizeText.data(), sizeText.size(), 0) != static_cast<ssize_t>(sizeText.size())) {
-        setError(error, "cannot create " + what + ": " + detail::errnoText(errno));
-        return nullptr;
-    }
-
+    // The reader's lock is its own user's (0600): one another user left is
+    // replaced where this user may (the suite's user owns the folder);
+    // where it may not, and nobody reads the name, the reader takes a name
+    // of its own user's instead of waiting for ever.
     // The reader learns each writer's user from its datagrams' credentials.
     const auto passCredentials = [](int fd) {
         const int on = 1;
         return ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0;
     };
-    if (!s.bind(SOCK_DGRAM, what, "reader", error, passCredentials))
+    std::string lockError;
+    if (!s.takeReaderLock(socketPath, what, error, &lockError))
         return nullptr;
+    if (s.lockFd < 0 || !s.bind(SOCK_DGRAM, what, "reader", &lockError, passCredentials)) {
+        for (int* fd : {&s.lockFd, &s.sock})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+        const fs::path own = mailslot::ownReaderSocket(socketPath, ::geteuid());
+        s.path = own;
+        std::string ownError;
+        if (!s.takeReaderLock(own, what, error, &ownError) || s.lockFd < 0 ||
+            !s.bind(SOCK_DGRAM, what, "reader", &ownError, passCredentials)) {
+            setError(error, lockError + (ownError.empty() ? std::string() : "; " + ownError));
+            return nullptr;
+        }
+        std::fprintf(stderr, "%s: %s; reading at %s instead\n", what.c_str(), lockError.c_str(), own.c_str());
+    }
+    // Writers read the reader's maximum here.
+    writeSiteFileAtomically(mailslot::sizeFile(s.path), std::to_string(maxMessageSize) + "\n", 0640);
     s.receiver = std::thread([&s] { s.run(); });
     return server;
 }

@@ -70,14 +70,17 @@ std::shared_ptr<Entry> entryFor(const fs::path& file)
 struct NamedMutex::Impl {
     std::string name;
     fs::path file;
+    Holders holders = Holders::Group;
+    std::string lastError;
     std::shared_ptr<Entry> entry;
     std::thread::id holder; // thread that locked through this object
     int heldHere = 0;       // how often, so the destructor can give it back
 };
 
-NamedMutex::NamedMutex(std::string_view name)
+NamedMutex::NamedMutex(std::string_view name, Holders holders)
     : NamedMutex(name, InstallationFolder::runDir() / "locks")
 {
+    d->holders = holders;
 }
 
 NamedMutex::NamedMutex(std::string_view name, fs::path lockDir)
@@ -96,6 +99,7 @@ NamedMutex::~NamedMutex()
 
 const std::string& NamedMutex::name() const { return d->name; }
 const fs::path& NamedMutex::lockFile() const { return d->file; }
+const std::string& NamedMutex::lastError() const { return d->lastError; }
 
 bool NamedMutex::lock(milliseconds timeout)
 {
@@ -103,6 +107,7 @@ bool NamedMutex::lock(milliseconds timeout)
     const auto deadline = steady_clock::now() + (forever ? milliseconds(0) : timeout);
     const auto self = std::this_thread::get_id();
     std::shared_ptr<Entry> e = entryFor(d->file);
+    d->lastError.clear();
 
     std::unique_lock lock(e->m);
     if (e->owner == self && e->depth > 0) {
@@ -125,8 +130,13 @@ bool NamedMutex::lock(milliseconds timeout)
         makeSiteFolders(d->file.parent_path(), nullptr, kSharedFolderMode);
         // Never through a link: a planted link must not redirect the lock
         // file onto another file. Only the suite's group may take the lock.
-        e->fd = openSiteFile(d->file, O_RDWR | O_CLOEXEC | O_NOFOLLOW, kSiteFileMode, nullptr, SiteFileOwners::Group);
+        e->fd = d->holders == Holders::Owner
+                    ? openPrivateLock(d->file, &d->lastError)
+                    : openSiteFile(d->file, O_RDWR | O_CLOEXEC | O_NOFOLLOW, kSiteFileMode, &d->lastError,
+                                   SiteFileOwners::Group);
         if (e->fd < 0) {
+            if (d->lastError.empty())
+                d->lastError = "cannot open the lock file " + d->file.string() + ": " + detail::errnoText(errno);
             e->owner = {};
             e->cv.notify_one();
             return false;

@@ -3,6 +3,7 @@
 #include "mrv/platform/MailslotServer.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/NamedMutex.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include "ChildProcess.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -292,4 +295,115 @@ TEST_F(MailslotOnSite, AMemberWhoTookAServicesMailslotIsSentNothing)
     });
     EXPECT_EQ(recording.wait(20s), 0) << "the service wrote to the member's socket";
     thief.kill(SIGTERM);
+}
+
+// A member of the group who holds the lock of a service's name (its
+// single-instance lock, its mailslot reader's lock) while the service is
+// down never keeps the service from starting: those locks are the service's
+// user's alone, and one another user left is replaced.
+TEST_F(MailslotOnSite, AMembersLockOnAServicesNameNeverKeepsItOut)
+{
+    const uid_t intruder = 4243;
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(&error)) << error;
+    // As on a site: the services' user owns the run folder's sub-folders.
+    for (const char* folder : {"run/locks", "run/mailslots"})
+        ASSERT_EQ(::chown((home.dir() / folder).c_str(), service, suite), 0);
+    const std::filesystem::path locks[] = {home.dir() / "run/locks/service.brastel.lock",
+                                           home.dir() / "run/mailslots/.supproc.reader"};
+    ChildProcess squatter([&](ChildProcess& self) {
+        if (!becomeUser(intruder, intruder, {suite}))
+            return 9;
+        for (const auto& lock : locks) {
+            const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+            if (fd < 0 || ::fchmod(fd, 0660) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                return 1;
+        }
+        self.ready();
+        ::pause();
+        return 0;
+    });
+    ASSERT_TRUE(squatter.waitReady(20s));
+    ChildProcess services([&](ChildProcess&) {
+        if (!becomeUser(service, suite, {suite}))
+            return 9;
+        mrv::platform::NamedMutex instance("service.brastel", mrv::platform::NamedMutex::Holders::Owner);
+        if (!instance.tryLock())
+            return 1;
+        std::string why;
+        auto slot = MailslotServer::create("supproc", 64, &why);
+        if (!slot)
+            return 2;
+        struct stat st{};
+        for (const auto& lock : locks)
+            if (::lstat(lock.c_str(), &st) != 0 || st.st_uid != service || (st.st_mode & 07777) != 0600)
+                return 3;
+        return 0;
+    });
+    EXPECT_EQ(services.wait(20s), 0);
+    squatter.kill(SIGTERM);
+}
+
+// After a member's squat of the alarm console's mailslot ends, leaving its
+// socket and lock file the console may not remove, another operator's
+// console takes the mailslot (at a name of its own) and the service's
+// alarms reach it; while the squat lasts the console is told who holds it.
+TEST_F(MailslotOnSite, AnOperatorsConsoleTakesTheMailslotOnceASquatEnds)
+{
+    const uid_t console = 4242, intruder = 4243;
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(&error)) << error;
+    ASSERT_EQ(::chown((home.dir() / "run/mailslots").c_str(), service, suite), 0);
+    const auto path = mailslotPath("alm");
+    ChildProcess squatter([&](ChildProcess& self) {
+        if (!becomeUser(intruder, intruder, {suite}))
+            return 9;
+        const auto lock = path.parent_path() / ".alm.reader";
+        const int lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (lockFd < 0 || ::flock(lockFd, LOCK_EX) != 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::chmod(path.c_str(), 0666) != 0)
+            return 1;
+        self.ready();
+        ::pause();
+        return 0;
+    });
+    ASSERT_TRUE(squatter.waitReady(20s));
+    const auto consoleRun = [&](bool expectSquat) {
+        return ChildProcess([&, expectSquat](ChildProcess& self) {
+            if (!becomeUser(console, console, {suite}))
+                return 9;
+            std::string why;
+            auto slot = MailslotServer::create("alm", 541, &why);
+            if (expectSquat)
+                return !slot && why.find("user 4243") != std::string::npos ? 0 : 1;
+            if (!slot)
+                return 2;
+            self.ready();
+            const auto message = slot->readMessage(20s);
+            return message && std::string(message->bytes.begin(), message->bytes.end()) == "alarm" ? 0 : 3;
+        });
+    };
+    {
+        ChildProcess during = consoleRun(true);
+        EXPECT_EQ(during.wait(20s), 0) << "the console was not told who holds the mailslot";
+    }
+    squatter.kill(SIGKILL);
+    EXPECT_EQ(squatter.wait(20s), -1);
+    ChildProcess after = consoleRun(false);
+    ASSERT_TRUE(after.waitReady(20s)) << "the console did not take the mailslot once the squat ended";
+    ChildProcess recording([&](ChildProcess&) {
+        if (!becomeUser(service, suite))
+            return 9;
+        return MailslotClient("alm", MailslotReaders::Operators).write("alarm") ? 0 : 1;
+    });
+    EXPECT_EQ(recording.wait(20s), 0);
+    EXPECT_EQ(after.wait(30s), 0) << "the console did not get the alarm";
 }

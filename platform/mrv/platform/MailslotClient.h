@@ -10,7 +10,10 @@ namespace mrv::platform {
 // Who may read what a writer sends. A mailslot a service reads is read by
 // root or the suite's user (or the writer's own user): a member of the group
 // who took the name while the service was down is sent nothing. The alarm
-// console's mailslot is read by an operator, any member of the group.
+// console's mailslot is read by an operator, any member of the group; a
+// console that found the name held by another operator's leftovers reads
+// at "<name>.<its uid>", where such writers look when the name has no
+// reader.
 enum class MailslotReaders { Suite, Operators };
 
 class MailslotClient {
@@ -31,6 +34,7 @@ public:
 private:
     bool connectToReader(std::string* error);
     std::filesystem::path path_;
+    std::filesystem::path target_; // the socket sent to: path_, or an operator's own name
     MailslotReaders readers_;
     int fd_ = -1;
     std::size_t readerMax_ = 0;

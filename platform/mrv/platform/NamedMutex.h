@@ -14,9 +14,17 @@ namespace mrv::platform {
 
 class NamedMutex {
 public:
+    // Who may take the mutex: every program of the suite's group (a lock
+    // the services and the operators' programs share), or only processes
+    // of the user who makes it (a service's or a console's single-instance
+    // lock: 0600, so that no member can hold it and keep the program from
+    // starting; one another user left is replaced where the folder allows,
+    // else lock() fails with lastError()).
+    enum class Holders { Group, Owner };
+
     // `name` may carry the "Global\" or "Local\" prefix; it is mapped to a
     // safe file name (characters outside [A-Za-z0-9._-] are escaped).
-    explicit NamedMutex(std::string_view name);
+    explicit NamedMutex(std::string_view name, Holders holders = Holders::Group);
     // A mutex whose lock files live in `lockDir` (tests).
     NamedMutex(std::string_view name, std::filesystem::path lockDir);
     ~NamedMutex();
@@ -29,6 +37,10 @@ public:
     void unlock();
     const std::string& name() const;
     const std::filesystem::path& lockFile() const;
+    // Why the last failed lock() could not even try (the lock file is a
+    // link, another user's, ...); empty when it failed because a holder
+    // has it.
+    const std::string& lastError() const;
 
 private:
     struct Impl;

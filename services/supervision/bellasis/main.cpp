@@ -4,6 +4,7 @@
 #include "frmcontainer.h"
 
 #include "mrv/platform/MailslotServer.h"
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/ServiceHost.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,10 @@ int main(int argc, char** argv)
     MonitorFrame frame(QStringLiteral("Bellasis"), mrv::monitor::kServiceState);
     if (!frame.Start())
         return endRun(frame, 1);
+    if (!frame.FirstInstance() && !frame.InstanceRefusal().isEmpty()) {
+        std::cerr << "bellasis: " << frame.InstanceRefusal().toStdString() << '\n';
+        return endRun(frame, 1);
+    }
     if (!frame.FirstInstance()) {
         frame.ReportText(mrv::monitor::kTextAlreadyRunning, kInformation,
                          QString::number(mrv::monitor::kTextAlreadyRunning), 0);
@@ -52,7 +57,7 @@ int main(int argc, char** argv)
         return endRun(frame, 1);
     }
     // Writers of the suite's user and group only.
-    ::chmod(slot->path().c_str(), 0660);
+    mrv::platform::setSiteMode(slot->path(), 0660);
     if (!mrv::platform::ServiceHost::writePidFile(kPidName, &error))
         std::cerr << "bellasis: " << error << '\n';
 

@@ -113,9 +113,18 @@ std::optional<int> frmContainer::Main(const QStringList& arguments)
 int frmContainer::runService()
 {
     // Two copies would import the same disks twice.
-    instance_ = std::make_unique<mrv::platform::NamedMutex>(std::string("service.") + kServiceName);
+    // The service's own lock (0600): a member holding a lock it could open
+    // would keep the service from starting as "already running".
+    instance_ = std::make_unique<mrv::platform::NamedMutex>(std::string("service.") + kServiceName,
+                                                           mrv::platform::NamedMutex::Holders::Owner);
     if (!instance_->tryLock()) {
+        const QString refusal = QString::fromStdString(instance_->lastError());
         instance_.reset();
+        if (!refusal.isEmpty()) {
+            log_.WriteLog(0, QStringLiteral("The disk monitor service cannot start: ") + refusal, 1);
+            complain(QStringLiteral("the disk monitor service cannot start: ") + refusal);
+            return -1;
+        }
         log_.WriteLog(0, QStringLiteral("The disk monitor service is already running"), 0);
         complain(QStringLiteral("the disk monitor service is already running"));
         return -1;

@@ -97,11 +97,18 @@ void MonitorFrame::SetAppVersion()
 bool MonitorFrame::FirstInstance()
 {
     if (!instance_) {
+        // The monitor's own lock: a member who could open it could hold it
+        // and keep every run out as "already running".
         instance_ = std::make_unique<mrv::platform::NamedMutex>(
-            (QStringLiteral("monitor.") + program_.toLower()).toStdString());
+            (QStringLiteral("monitor.") + program_.toLower()).toStdString(), mrv::platform::NamedMutex::Holders::Owner);
         first_ = instance_->tryLock();
     }
     return first_;
+}
+
+QString MonitorFrame::InstanceRefusal() const
+{
+    return instance_ && !first_ ? QString::fromStdString(instance_->lastError()) : QString();
 }
 
 bool MonitorFrame::Start()
@@ -132,7 +139,9 @@ int MonitorFrame::RunProbe(const std::function<QString()>& check, quint8 noticeW
         return 1;
     }
     try {
-        if (!FirstInstance()) {
+        if (!FirstInstance() && !InstanceRefusal().isEmpty()) {
+            log_.ReportNonBlank(QStringLiteral("Main Error 0: ") + InstanceRefusal(), kError, QString(), 0, 1);
+        } else if (!FirstInstance()) {
             ReportText(kTextAlreadyRunning, kInformation, QString(), 0, noticeWhenRunning);
         } else {
             ReportText(kTextRunStart, kInformation, QString(), 0);

@@ -70,6 +70,9 @@ public:
     // True when no other instance of this program runs; the first instance
     // keeps its claim until the frame ends.
     bool FirstInstance();
+    // Why FirstInstance() said no other than another copy running: its lock
+    // file could not be used (another user's, a link ...); empty otherwise.
+    QString InstanceRefusal() const;
 
     // Steps 1 to 4; false when one failed (its report made).
     bool Start();

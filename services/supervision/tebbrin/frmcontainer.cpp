@@ -140,10 +140,13 @@ bool frmcontainer::Start()
     languageLoaded_ = true;
 
     // A second instance stops here: the first one holds the mailslot.
-    mailslot_ = mrv::platform::MailslotServer::create(kReportMailslot, kMaxReport);
-    if (!mailslot_)
+    std::string slotError;
+    mailslot_ = mrv::platform::MailslotServer::create(kReportMailslot, kMaxReport, &slotError);
+    if (!mailslot_) {
+        mdl_Log::Error(QString::fromStdString(slotError));
         return false;
-    ::chmod(mailslot_->path().c_str(), 0660);
+    }
+    mrv::platform::setSiteMode(mailslot_->path(), 0660);
 
     retention_.start();
     if (LoadNewConf() != 0)
@@ -154,7 +157,13 @@ bool frmcontainer::Start()
     const QString sup = QString::fromStdString(mrv::platform::InstallationFolder::logDir().string()) +
                         QLatin1Char('/') + mrv::supervision::C_Supfile::dayName(QDate::currentDate()) +
                         QStringLiteral(".sup");
-    supFd_ = mrv::platform::openSiteFile(QFile::encodeName(sup).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // A name a member planted for the day is the service's to replace.
+    std::string why;
+    supFd_ = mrv::platform::openSiteFile(QFile::encodeName(sup).constData(), O_WRONLY | O_APPEND | O_CLOEXEC,
+                                         mrv::platform::kSiteFileMode, &why, mrv::platform::SiteFileOwners::Suite,
+                                         true);
+    if (!why.empty())
+        mdl_Log::Error(QString::fromStdString(why));
     if (supFd_ < 0) {
         mdl_Log::Error(QStringLiteral("StartAlarm ") + QString::number(errno) + QStringLiteral(" : ") +
                        QString::fromLocal8Bit(std::strerror(errno)));

@@ -134,7 +134,7 @@ TEST(Harnwick, ASecondRunWhileOneRunsWalksNothing)
     NoticeReader reader;
     // The first run is held inside a folder it cannot finish quickly: a
     // named lock stands in for it (the instance claim itself).
-    mrv::platform::NamedMutex running("monitor.harnwick");
+    mrv::platform::NamedMutex running("monitor.harnwick", mrv::platform::NamedMutex::Holders::Owner);
     ASSERT_TRUE(running.tryLock());
     QDir().mkpath(home.path(QStringLiteral("tree")));
     ASSERT_TRUE(touch(home.path(QStringLiteral("tree/x.dsc"))));

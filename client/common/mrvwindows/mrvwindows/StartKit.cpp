@@ -20,12 +20,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 
 #include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include <memory>
 
@@ -101,9 +105,31 @@ bool ClaimInstance()
     Kit& k = kit();
     if (k.instance)
         return true;
-    auto mutex = std::make_unique<mrv::platform::NamedMutex>(instanceName(k.program));
-    if (!mutex->tryLock())
-        return false;
+    // The user's own lock (0600): a member of the group who could open it
+    // could hold it and keep the user's program from starting.
+    auto mutex = std::make_unique<mrv::platform::NamedMutex>(instanceName(k.program),
+                                                             mrv::platform::NamedMutex::Holders::Owner);
+    if (!mutex->tryLock()) {
+        const std::string refusal = mutex->lastError();
+        if (refusal.empty())
+            return false; // another start of the user's holds it
+        // Another user's file holds the name where this user may not
+        // remove it: the lock goes to the user's own runtime folder, which
+        // nobody else writes, so that the user's starts still exclude
+        // each other.
+        const QString own = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        QFileInfo folder(own);
+        if (own.isEmpty() || !folder.isDir() || folder.isSymLink() || folder.ownerId() != ::geteuid()) {
+            std::fprintf(stderr, "%s: cannot start: %s\n", qPrintable(k.program), refusal.c_str());
+            return false;
+        }
+        std::fprintf(stderr, "%s: %s; its single-instance lock is kept in %s instead\n", qPrintable(k.program),
+                     refusal.c_str(), qPrintable(own));
+        mutex = std::make_unique<mrv::platform::NamedMutex>(instanceName(k.program),
+                                                            std::filesystem::path(QFile::encodeName(own).toStdString()));
+        if (!mutex->tryLock())
+            return false;
+    }
     k.instance = std::move(mutex);
     return true;
 }
