@@ -5,6 +5,7 @@
 #include "util/LittleEndian.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "files/SiteFile.h"
 #include "mrv/platform/NamedMutex.h"
 #include "mrv/platform/Text.h"
 #include "mrv/platform/SiteFiles.h"
@@ -52,14 +53,11 @@ QByteArray bytesAt(const QByteArray& buf, qint64 at, qint64 len, qint64 cap)
     return out;
 }
 
+// The day's records are written by the services and the operators' tools
+// alike: a file of the group's, never one reached through a link.
 bool createMode0660(QFile& f)
 {
-    const bool existed = f.exists();
-    if (!f.open(QIODevice::ReadWrite))
-        return false;
-    if (!existed)
-        mrv::platform::setSiteMode(f.handle(), mrv::platform::kSiteFileMode);
-    return true;
+    return mrv::brennix::OpenSiteFile(f, QIODevice::ReadWrite, mrv::brennix::kGroupFile);
 }
 
 QString itemText(quint8 procid, quint8 msgType, quint8 msgCode, const QByteArray& desc, const QByteArray& info,

@@ -1,6 +1,7 @@
 #include "DatabaseBackup.h"
 
 #include "database/SqlConnection.h"
+#include "files/SiteFile.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LogText.h"
 
@@ -180,7 +181,7 @@ void WriteLog(const QString& line)
     QDir().mkpath(folder);
     QFile f(QDir(folder).filePath(QStringLiteral("dunmore") +
                                   QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!brennix::OpenSiteFile(f, QIODevice::WriteOnly | QIODevice::Append, brennix::kServiceFile))
         return;
     f.write(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss\t")).toUtf8() +
             QByteArray::fromStdString(platform::logText(line.toStdString())) + "\n");

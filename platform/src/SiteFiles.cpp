@@ -110,12 +110,19 @@ void tell(std::string* why, const std::string& text)
     setError(why, text);
 }
 
-// A folder nobody but a trusted owner may change: a link in it was put
-// there by that owner.
-bool trustedFolder(int dirFd)
+// Whether the link `name` in the folder was put there by someone trusted,
+// and only they may change it: the folder is written by nobody but its
+// trusted owner, or it is sticky (as /tmp), a trusted user's, and the link
+// is a trusted user's too.
+bool trustedLink(int dirFd, const struct stat& link)
 {
     struct stat st{};
-    return ::fstat(dirFd, &st) == 0 && (st.st_mode & 022) == 0 && isSuiteProcessUser(st.st_uid);
+    if (::fstat(dirFd, &st) != 0)
+        return false;
+    if ((st.st_mode & 022) == 0 && isSuiteProcessUser(st.st_uid))
+        return true;
+    // In a sticky folder only the link's owner and the folder's may change it.
+    return (st.st_mode & S_ISVTX) != 0 && isSuiteProcessUser(st.st_uid) && isSuiteProcessUser(link.st_uid);
 }
 
 // The folder as an O_PATH descriptor, reached one name at a time, so that a
@@ -135,7 +142,7 @@ int openFolder(const fs::path& folder, std::string* why)
         if (next < 0 && (errno == ENOTDIR || errno == ELOOP)) {
             struct stat st{};
             const bool link = ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-            if (link && trustedFolder(fd)) {
+            if (link && trustedLink(fd, st)) {
                 next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             } else {
                 ::close(fd);

@@ -1,6 +1,7 @@
 #include "SmsLog.h"
 
 #include "app/ServiceLogLine.h"
+#include "files/SiteFile.h"
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/SiteFiles.h"
@@ -29,8 +30,7 @@ std::int16_t SmsLog::OpenLog()
     purgeOldFiles(dir);
     file_.setFileName(dir.filePath(prefix_ + openDate_.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
     // The site's mode, as every other log (the lines name phone numbers).
-    mrv::platform::ensureSiteFile(QFile::encodeName(file_.fileName()).constData());
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!mrv::brennix::OpenSiteFile(file_, QIODevice::WriteOnly | QIODevice::Append, mrv::brennix::kServiceFile))
         return -1;
     return 0;
 }
@@ -81,8 +81,7 @@ void SmsLog::WriteLog(std::int32_t number, const QString& text, std::uint8_t err
         file_.close();
         QFile::remove(name + QStringLiteral(".1"));
         QFile::rename(name, name + QStringLiteral(".1"));
-        mrv::platform::ensureSiteFile(QFile::encodeName(name).constData());
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!mrv::brennix::OpenSiteFile(file_, QIODevice::WriteOnly | QIODevice::Append, mrv::brennix::kServiceFile))
             return;
     }
     file_.write(line);

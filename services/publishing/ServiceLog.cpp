@@ -1,6 +1,7 @@
 #include "ServiceLog.h"
 
 #include "app/ServiceLogLine.h"
+#include "files/SiteFile.h"
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/SiteFiles.h"
@@ -47,8 +48,7 @@ std::int16_t ServiceLog::OpenLog()
     file_.setFileName(dir.filePath(QStringLiteral("pub%1.log").arg(today.toString(QStringLiteral("yyyyMMdd")))));
     // Created when missing, with the site's mode as every other log; never
     // truncated.
-    mrv::platform::ensureSiteFile(QFile::encodeName(file_.fileName()).constData());
-    if (!file_.open(QIODevice::ReadWrite))
+    if (!mrv::brennix::OpenSiteFile(file_, QIODevice::ReadWrite, mrv::brennix::kServiceFile))
         return -1;
     file_.seek(file_.size());
     roomLeft_ = kRoom - file_.size();

@@ -3,6 +3,7 @@
 #include "channel/RemoteChannel.h"
 #include "database/DateValue.h"
 #include "recording/TimeHelpers.h"
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LogText.h"
 
@@ -40,6 +41,18 @@ RetentionLog::~RetentionLog()
         ::close(fd_);
 }
 
+namespace {
+
+// Never through what a member of the group put under the day's name in the
+// shared log folder: that is removed and the log made anew.
+int openLogFile(const QString& file)
+{
+    return platform::openSiteFile(QFile::encodeName(file).toStdString(), O_WRONLY | O_APPEND | O_CLOEXEC, 0640,
+                                  nullptr, platform::SiteFileOwners::Suite, true);
+}
+
+} // namespace
+
 int RetentionLog::OpenLog()
 {
     if (fd_ >= 0) {
@@ -64,7 +77,7 @@ int RetentionLog::OpenLog()
             QFile::remove(dir.filePath(name));
     }
     file_ = dir.filePath(QStringLiteral("Ketterly") + today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
-    fd_ = ::open(QFile::encodeName(file_).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+    fd_ = openLogFile(file_);
     return fd_ >= 0 ? 0 : -1;
 }
 
@@ -96,7 +109,7 @@ void RetentionLog::WriteLog(const QString& text, bool error)
         // still writes into the old one goes on appending there.
         const QByteArray name = QFile::encodeName(file_);
         std::rename(name.constData(), (name + ".old").constData());
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+        const int fd = openLogFile(file_);
         if (fd < 0)
             return;
         ::close(fd_);

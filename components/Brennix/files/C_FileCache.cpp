@@ -3,11 +3,16 @@
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace mrv::brennix {
 
@@ -28,9 +33,14 @@ std::int32_t C_FileCache::StartFileCache(std::int32_t)
     // separator) and the first free counter.
     QString stamp = QString::number(modTimeZones::NowTZ(), 'g', 15);
     stamp.remove(QLatin1Char('.')).remove(QLatin1Char(','));
+    // Made new here (tmp/ is the group's: never a name another member put
+    // there first, nor a link); a name taken moves on to the next counter.
     for (int c = 0;; ++c) {
         path_ = dir + QLatin1Char('/') + stamp + QString::number(c) + QStringLiteral(".tmp");
-        if (!QFile::exists(path_))
+        const int fd = mrv::platform::openSiteFile(QFile::encodeName(path_).toStdString(), O_RDWR | O_EXCL | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        if (fd >= 0 || errno != EEXIST)
             break;
     }
     // Positions past the end leave holes, which take no disk space here

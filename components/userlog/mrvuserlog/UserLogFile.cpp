@@ -5,6 +5,7 @@
 #include "util/LittleEndian.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "files/SiteFile.h"
 #include "mrv/platform/NamedMutex.h"
 
 #include <QFile>
@@ -161,8 +162,9 @@ bool removeDays(const QString& path, int days, int firstDay, int lastDay, QStrin
         return true; // no index yet: no entries
     QList<std::int32_t> daySlots = *read;
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return fail(error, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+    QString why;
+    if (!mrv::brennix::OpenSiteFile(file, QIODevice::ReadWrite, mrv::brennix::kGroupFile, &why))
+        return fail(error, QStringLiteral("cannot open %1: %2").arg(path, why));
     if (firstDay == 1 && lastDay == days) {
         // The whole month: what a new file holds.
         return (file.resize(0) && file.seek(0) && file.write(QByteArray(4 * days, '\0')) == 4 * days && file.flush()) ||

@@ -130,10 +130,16 @@ std::int16_t UserLogWriter::OpenUserLog(QString* error)
     CloseUserLog();
     const QString name = MonthFileName(today);
     const QByteArray path = QFile::encodeName(MonthFilePath(today));
-    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    // Every operator's programs write the month's file: a member's file is
+    // used as long as only the group may write it, a link never.
+    std::string why;
+    fd_ = mrv::platform::openSiteFile(path.constData(), O_RDWR | O_CLOEXEC, mrv::platform::kSiteFileMode, &why,
+                                      mrv::platform::SiteFileOwners::Group);
     if (fd_ < 0) {
         if (error)
-            *error = QStringLiteral("cannot open %1: %2").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno)));
+            *error = why.empty() ? QStringLiteral("cannot open %1: %2").arg(QFile::decodeName(path),
+                                                                            QString::fromLocal8Bit(std::strerror(errno)))
+                                 : QString::fromStdString(why);
         return -1;
     }
     // Readable and writable by the suite's user and group whatever the

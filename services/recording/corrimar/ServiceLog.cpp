@@ -1,6 +1,7 @@
 #include "ServiceLog.h"
 
 #include "app/ServiceLogLine.h"
+#include "files/SiteFile.h"
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/MailslotClient.h"
@@ -56,7 +57,8 @@ std::int16_t ServiceLog::OpenLog()
     purge(today);
     file_.setFileName(dir.filePath(today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
     // Created when missing, never truncated: the day's earlier lines stay.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Never through what a member put under the day's name.
+    if (!mrv::brennix::OpenSiteFile(file_, QIODevice::WriteOnly | QIODevice::Append, mrv::brennix::kServiceFile)) {
         file_.setFileName(QString());
         return -1;
     }
@@ -81,7 +83,7 @@ bool ServiceLog::rotate()
         ++n;
     QFile::rename(current, QStringLiteral("%1-%2.log").arg(base).arg(n));
     file_.setFileName(current);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!mrv::brennix::OpenSiteFile(file_, QIODevice::WriteOnly | QIODevice::Append, mrv::brennix::kServiceFile))
         return false;
     room_ = limit_ - file_.size();
     return true;

@@ -76,7 +76,10 @@ bool SupprocLog::open()
     if (name_.isEmpty())
         name_ = fileName(now().date());
     const QByteArray path = QFile::encodeName(currentPath());
-    fd_ = mrv::platform::openSiteFile(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // The services' own log: a name a member planted for the day is
+    // replaced (the reason goes to the service's standard error).
+    fd_ = mrv::platform::openSiteFile(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC, mrv::platform::kSiteFileMode,
+                                      nullptr, mrv::platform::SiteFileOwners::Suite, true);
     if (fd_ < 0)
         return false;
     struct stat st{};
