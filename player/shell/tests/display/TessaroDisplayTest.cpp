@@ -10,7 +10,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,23 @@ XDisplay& display()
 QString startTessaro(const TestInstallation& home, QProcess** process)
 {
     return startLoggedIn(display(), home, QStringLiteral("tessaro"), kMainTitle, process);
+}
+
+// The main window, maximised, once its toolbar shows its eleven keys: the
+// window, or empty (with the failure recorded).
+QString startWithKeys(const TestInstallation& home, QProcess** process, ToolbarKeys* keys)
+{
+    const QString main = startTessaro(home, process);
+    if (main.isEmpty() || !display().waitForStates(main, {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}, {})) {
+        ADD_FAILURE() << "no maximised main window";
+        return {};
+    }
+    *keys = toolbarKeys(display().pictureWithToolbar(main, 11));
+    if (keys->keys.size() != 11) {
+        ADD_FAILURE() << keys->keys.size() << " toolbar keys";
+        return {};
+    }
+    return main;
 }
 
 // The installation's one recording opened from the command line with
@@ -304,12 +323,9 @@ TEST(TessaroDisplay, DownloadKeyCopiesAndImportsTheSelectedRecording)
     ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
     ASSERT_TRUE(home.addRecording(QStringLiteral("gate"), 2)) << home.error().toStdString();
     QProcess* tessaro = nullptr;
-    const QString main = startTessaro(home, &tessaro);
+    ToolbarKeys keys;
+    const QString main = startWithKeys(home, &tessaro, &keys);
     ASSERT_FALSE(main.isEmpty());
-    ASSERT_TRUE(x.waitForStates(main, {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}, {}));
-    const QImage picture = x.pictureWithToolbar(main, 11);
-    const ToolbarKeys keys = toolbarKeys(picture);
-    ASSERT_EQ(keys.keys.size(), 11);
     // The fifth key; the list selects its first row when it fills.
     ASSERT_TRUE(x.click(main, keys.keys[4].center().x(), keys.keys[4].center().y()));
     const QString title = QStringLiteral("^Copy recordings$");
@@ -339,4 +355,68 @@ TEST(TessaroDisplay, DownloadKeyCopiesAndImportsTheSelectedRecording)
     EXPECT_TRUE(rows.endsWith("\n2")) << rows.toStdString();
     EXPECT_EQ(records.entryList({QStringLiteral("*.dsc")}, QDir::Files).size(), 1);
     EXPECT_EQ(endProgram(tessaro), 0);
+}
+
+// The delete key on a recording whose files another program holds open (as
+// the recording service holds the recording it is making): after the
+// question, the list says the recording was kept and why, and its row and
+// files stay.
+TEST(TessaroDisplay, DeleteKeyKeepsARecordingThatIsBeingWritten)
+{
+    XDisplay& x = display();
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, false);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    const QString recordings = home.home() + QStringLiteral("/recordings");
+    // The recordings' folder is one the suite deletes in, as a camera's is.
+    ASSERT_EQ(home.mrvtool({"cam", "add", "--brand", "AXIS", "--model", "AXIS M1065-L Network Camera", "--ip",
+                            "127.0.0.1", "--name", "Gate", "--folder", recordings})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(home.addRecording(QStringLiteral("gate"), 2)) << home.error().toStdString();
+    QProcess writer;
+    writer.start(QStringLiteral("/usr/bin/python3"),
+                 {"-c",
+                  "import fcntl, sys\n"
+                  "f = open(sys.argv[1])\n"
+                  "fcntl.flock(f, fcntl.LOCK_SH)\n"
+                  "print('held', flush=True)\n"
+                  "sys.stdin.read()\n",
+                  recordings + QStringLiteral("/gate.dsc")});
+    ASSERT_TRUE(writer.waitForReadyRead(10000) && writer.readLine().trimmed() == "held");
+
+    QProcess* tessaro = nullptr;
+    ToolbarKeys keys;
+    const QString main = startWithKeys(home, &tessaro, &keys);
+    ASSERT_FALSE(main.isEmpty());
+    // The dialogs of the player, each new one after those already seen.
+    QStringList seen{main};
+    const auto nextDialog = [&] {
+        const QDeadlineTimer shown(kWindowWait);
+        while (!shown.hasExpired()) {
+            for (const QString& w : x.windowsOf(tessaro->processId()))
+                if (!seen.contains(w) && x.windowTypes(w).contains(QStringLiteral("DIALOG"))) {
+                    seen << w;
+                    return w;
+                }
+            QThread::msleep(100);
+        }
+        return QString();
+    };
+    // The fourth key; the list selects its first row when it fills. Return
+    // answers the question with Yes.
+    ASSERT_TRUE(x.click(main, keys.keys[3].center().x(), keys.keys[3].center().y()));
+    const QString question = nextDialog();
+    ASSERT_FALSE(question.isEmpty()) << "no question";
+    ASSERT_TRUE(x.keys(question, {QStringLiteral("Return")}));
+    const QString kept = nextDialog();
+    ASSERT_FALSE(kept.isEmpty()) << "nothing says the recording was kept";
+    const QImage message = x.picture(kept);
+    EXPECT_TRUE(saveScreenshot(message, QStringLiteral("tessaro-delete-kept")));
+    EXPECT_EQ(home.mrvtool({"db", "query", "select count(*) from recs"}).out.trimmed().split('\n').value(1), "1");
+    EXPECT_TRUE(QFileInfo::exists(recordings + QStringLiteral("/gate.dsc")));
+    ASSERT_TRUE(x.keys(kept, {QStringLiteral("Return")}));
+    EXPECT_EQ(endProgram(tessaro), 0);
+    writer.closeWriteChannel();
+    writer.waitForFinished(10000);
 }
