@@ -128,9 +128,9 @@ TEST(EndToEnd, SigtermClosesTheConsoleTheNormalWay)
 }
 
 // The console ended in a burst of alarms, killed or stopped the normal way
-// (a logout, a shutdown): those it had read from the mailslot and not yet
-// shown (or, killed, shown and nobody attended) come back at its next start,
-// marked, and a clean end with nothing waiting leaves nothing to come back.
+// (a logout, a shutdown): those it had read from the mailslot and nobody
+// attended come back at its next start, marked, and a clean end with every
+// alarm attended leaves nothing to come back.
 struct EndCase {
     const char* name;
     int signal;
