@@ -103,11 +103,11 @@ void CtrlSMS::startOperation(std::uint8_t op)
     if (!port_.dsrHeld())
         return EndOperation(-1, prefix() + QStringLiteral("Port Data Set Ready signal inactive."));
     if (op == kOpSms)
-        log_.WriteLog(0, QStringLiteral("Inicio SendSMS: ") + phone_, 0);
+        log_.WriteLog(0, QStringLiteral("Starting SendSMS: ") + phone_, 0);
     else if (op == kOpCall)
-        log_.WriteLog(0, QStringLiteral("Inicio PhoneCall: ") + phone_, 0);
+        log_.WriteLog(0, QStringLiteral("Starting PhoneCall: ") + phone_, 0);
     else
-        log_.WriteLog(0, QStringLiteral("Inicio PinCheck. "), 0);
+        log_.WriteLog(0, QStringLiteral("Starting PinCheck. "), 0);
     perform(dialogue_.begin(op, phone_, sms_, pin_));
 }
 

@@ -487,7 +487,7 @@ int SmsService::GetSocketData(const QByteArray& plain, const QString& from)
         }
         colPending_.append(item);
         queued(*item);
-        lstMessages_.append((kind == 1 ? QStringLiteral("SMS") : QStringLiteral("LLAMADA")) + QStringLiteral("  ")
+        lstMessages_.append((kind == 1 ? QStringLiteral("SMS") : QStringLiteral("CALL")) + QStringLiteral("  ")
                             + item->PhoneNum + QStringLiteral("  ") + item->SMSMsg);
         // The list shows the latest records, as many as the queue holds.
         if (lstMessages_.size() > kMaxQueued)

@@ -121,7 +121,7 @@ frmAddMapToMap::frmAddMapToMap(QWidget* owner) : QDialog(owner)
     mapId_ = -1;
     mrv::lang::mdl_ml::TranslateForm(this);
     filling_ = true;
-    txtName->setText(QStringLiteral("Nuevo Mapa"));
+    txtName->setText(GetTextOrEnglish(508)); // "New map"
     filling_ = false;
     const bool privileges = m::MapUser::Current().isRoot() && m::MapUser::Current().loginsOn &&
                             mrv::brennix::CGlobal::version() >= 70;

@@ -42,7 +42,7 @@ TEST_F(NewMap, ANewMapTakesTheNextIdAndLiesUnplacedOnItsParent)
     w->LoadMap(3);
     frmAddMapToMap* d = open(w, "newmap");
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->txtName->text(), QStringLiteral("Nuevo Mapa"));
+    EXPECT_EQ(d->txtName->text(), QStringLiteral("New map"));
     d->pickFile = [&](QWidget*, const QString&) { return home.path("yard.jpg"); };
     d->Command1_Click();
     d->txtName->setText(QStringLiteral("Yard"));
@@ -149,7 +149,7 @@ TEST_F(NewMap, AFailedWriteStoresNothingAndKeepsTheDialog)
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(rows("select count(*) from maps"), QStringList{"0"});
     EXPECT_EQ(home.boxes.messages.size(), 1);
-    EXPECT_EQ(d->txtName->text(), QStringLiteral("Nuevo Mapa"));
+    EXPECT_EQ(d->txtName->text(), QStringLiteral("New map"));
     // A picture that is no picture is not copied.
     d->txtPath->setText(home.path("vureda.ddd"));
     EXPECT_FALSE(d->cmdOK_Click());

@@ -27,7 +27,9 @@ namespace mrv::brennix {
 namespace {
 
 constexpr auto kLockWait = std::chrono::milliseconds(2000);
+// Peer's text: the trace server knows an offline upload by these marks.
 const QString kStartMark = QStringLiteral("Inicio de carga de fichero 'offline'");
+// Peer's text: the end of that upload.
 const QString kEndMark = QStringLiteral("Fin de carga de fichero 'offline'");
 
 QString blanked(QString field)

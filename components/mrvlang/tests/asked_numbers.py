@@ -37,7 +37,9 @@ function F (a log that keeps them), whose calls are then text calls in every
 program; "// Text number from data: why" says why no list can be given. The alarm console reads its
 own catalogue, the I/O device manager its own; every other program the
 suite's. Prints each number no catalogue of its program has, with where it
-is asked for, each call whose number the scan cannot tell and which has no
+is asked for, each literal of the sources and each text of the English
+catalogues in Spanish (a peer's own text carries "// Peer's text: why" on
+its line or the line above), each call whose number the scan cannot tell and which has no
 such comment, and each such comment over a call the scan tells itself or
 over no call; exits 1 when there is one. --untold also lists the calls of
 stored data with their reasons.
@@ -74,6 +76,35 @@ ENUM = re.compile(r"\benum\s+(?:class\s+|struct\s+)?(\w*)\s*(?::\s*[\w:]+\s*)?\{
 # The comments a call of stored data carries (marks_above).
 LISTED = re.compile(r"//\s*Text numbers:\s*(\d+(?:\s*(?:,|-)\s*\d+)*|those given to (\w+))\s*\(([^)]+)\)")
 FROM_DATA = re.compile(r"//\s*Text number from data:\s*(\S[^\n]*)")
+# Spanish in a literal of the sources or in an English catalogue: what an
+# operator reads comes from the catalogue, and log lines are English. Words
+# of Spanish that English texts and code never use, and its own letters.
+SPANISH = re.compile(
+    r"[\u00f1\u00d1\u00bf\u00a1]|\b(?:inicio|desconocid[ao]s?|no se (?:pud[oe]|puede)|borra(?:r|d[ao]s?|ndo)|"
+    r"grabaci[o\u00f3]n(?:es)?|eliminad[ao]s?|caducar|ficheros?|archivos?|error al|guardar|abrir|cerrar|aceptar|"
+    r"cancelar|espere|por favor|llen[ao]|dispositivos?|mensajes?|llamada|enviando|iniciando|finalizad[ao]|"
+    r"conexi[o\u00f3]n|c[a\u00e1]maras?|usuarios?|servidor|alarmas?|nuev[ao]|fecha|salida|entrada|puerto|"
+    r"carga de|no hay|correctamente|\w+ci\u00f3n)\b", re.I)
+# A text a peer relies on (a protocol's marker) keeps its words, with this
+# comment on its line or the line above.
+PEER_TEXT = re.compile(r"//\s*Peer's text:\s*\S")
+LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+
+
+def spanish_literals(text):
+    """(where, literal) of each literal in Spanish that no peer's mark
+    covers."""
+    blank, lines, found = code(text), text.split("\n"), []
+    for m in LITERAL.finditer(blank):
+        if not SPANISH.search(m.group(1)):
+            continue
+        line = blank.count("\n", 0, m.start())
+        if any(PEER_TEXT.search(lines[n]) for n in (line, line - 1) if 0 <= n < len(lines)):
+            continue
+        found.append((m.start(), m.group(1)))
+    return found
+
+
 # The most numbers a loop or a guard may span for the scan to take them all.
 MOST = 256
 # Words that open a block like a function's head does.
@@ -1156,7 +1187,19 @@ def main():
             for m in pattern.finditer(text):
                 if text.rfind("\n", 0, m.start()) + 1 not in used:
                     wrong.append(f"{where(path, text, m.start())}: marks no text call")
+    spanish = []
+    for top, path, text in files:
+        spanish += [f"{where(path, text, at)}: Spanish in a literal: \"{literal}\" (a text an operator reads comes from"
+                    " the catalogue, a log line is English; a peer's marker gets \"// Peer's text: why\")"
+                    for at, literal in spanish_literals(text)]
+    for name in CATALOGUES.values():
+        with open(os.path.join(texts, name), encoding="utf-8") as f:
+            for n, line in enumerate(f, 1):
+                if SPANISH.search(line.partition("\t")[2]):
+                    spanish.append(f"{os.path.relpath(f.name, root)}:{n}: Spanish in the English catalogue")
     for m in missing:
+        print(m)
+    for m in spanish:
         print(m)
     for u in untold:
         print(f"{u}: a text number this scan cannot tell (a number of stored data gets a comment above the call:"
@@ -1169,7 +1212,7 @@ def main():
             print(d)
     print(f"{asked} numbers asked for, {len(missing)} missing; {len(untold)} calls whose number the scan cannot tell;"
           f" {len(data)} of stored data (--untold lists them)")
-    return 1 if missing or untold or wrong or asked == 0 else 0
+    return 1 if missing or untold or wrong or spanish or asked == 0 else 0
 
 
 if __name__ == "__main__":

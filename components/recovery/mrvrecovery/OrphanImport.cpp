@@ -4,6 +4,8 @@
 #include "mrvrecovery/CRecImport.h"
 #include "mrvrecovery/NewRecsId.h"
 
+#include "mrvlang/mdl_ml.h"
+
 #include "camera/WriteTransaction.h"
 #include "database/C_DBConnection.h"
 #include "files/modNetShare.h"
@@ -256,7 +258,7 @@ std::int16_t DeleteRecordingFiles(const QString& folder, const QString& name, QS
     const bt::RecordingLocker locker(lock, std::chrono::milliseconds(1000));
     if (!locker.owns() || bt::RecordingSetInUse(base)) {
         if (error)
-            *error = QStringLiteral("The recording %1 is in use; it was not deleted").arg(dir.filePath(name));
+            *error = mrv::lang::mdl_ml::GetTextOrEnglish(29932).arg(dir.filePath(name));
         return -1;
     }
     const QString prefix = name + QLatin1Char('.');
@@ -266,7 +268,7 @@ std::int16_t DeleteRecordingFiles(const QString& folder, const QString& name, QS
         QFile f(dir.filePath(file));
         if (!f.remove()) {
             if (error)
-                *error = QStringLiteral("No se pudo borrar %1: %2").arg(f.fileName(), f.errorString());
+                *error = mrv::lang::mdl_ml::GetTextOrEnglish(29931).arg(f.fileName(), f.errorString());
             return -1;
         }
     }

@@ -395,7 +395,7 @@ void frmVideoPlayer::bindRecording(std::unique_ptr<CRecording> owned, CRecording
         logLabel_ = file.mid(cut + 1);
     } else {
         camId_ = -1;
-        camName_ = QStringLiteral("Desconocida");
+        camName_ = GetTextOrEnglish(219); // "Unknown"
         recType_ = 255;
         logLabel_.clear();
     }

@@ -393,7 +393,7 @@ void frmSmartSearch::setRecDSC(std::unique_ptr<CRecording> rec)
                     session::Db()) == 0 &&
         !rcd.RECEOF();
     if (!found) {
-        m_CameraName = QStringLiteral("Desconocida");
+        m_CameraName = GetTextOrEnglish(219); // "Unknown"
         m_RecType = -1;
         m_FileName.clear();
     } else {

@@ -60,7 +60,8 @@ TEST(SmartSearchWindow, BindsShowsFrameOneAndLaysItselfOut)
     EXPECT_EQ(w->m_PlayFirst, 1);
     EXPECT_EQ(w->m_PlayLast, 80);
     EXPECT_EQ(w->m_Results.size(), 80u);
-    EXPECT_EQ(w->m_CameraName, "Desconocida") << "no camera row";
+    EXPECT_EQ(w->m_CameraName, mrv::lang::mdl_ml::GetTextOrEnglish(219)) << "no camera row";
+    EXPECT_EQ(w->m_CameraName, "Unknown");
     EXPECT_EQ(w->m_RecType, -1);
     EXPECT_FALSE(w->key("eq")->isEnabled());
     EXPECT_FALSE(w->key("vol")->isEnabled()) << "no sound";

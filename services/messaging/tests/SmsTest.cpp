@@ -241,8 +241,8 @@ TEST(SmsService, ParsesRecordsUpToTheFirstBadOne)
         QStringList queued;
     } cases[] = {
         {SmsRecord(1, "600111222", "hello") + SmsRecord(2, "600333444", "skipped by length") + SmsRecord(1, "600555666", ""),
-         0, {"SMS  600111222  hello", "LLAMADA  600333444  ", "SMS  600555666  "}},
-        {SmsRecord(0, "600111222", QString()) + badKind, -1, {"LLAMADA  600111222  "}},
+         0, {"SMS  600111222  hello", "CALL  600333444  ", "SMS  600555666  "}},
+        {SmsRecord(0, "600111222", QString()) + badKind, -1, {"CALL  600111222  "}},
         {SmsRecord(1, "600111222", "x") + shortPhone, -1, {"SMS  600111222  x"}},
         {SmsRecord(1, "", "x"), -1, {}},
     };
@@ -273,7 +273,7 @@ TEST(SmsService, FailingSmsStartsExactlyAsOftenAsTheAttemptLimit)
     ASSERT_TRUE(spinUntil([&] {
         return ends == 2 && service.pending().isEmpty() && service.retry().isEmpty() && !service.control().OnUse();
     }));
-    EXPECT_EQ(inst.smsLog().count(QStringLiteral("Inicio SendSMS: 600123456")), 2);
+    EXPECT_EQ(inst.smsLog().count(QStringLiteral("Starting SendSMS: 600123456")), 2);
 }
 
 TEST(SmsLog, RotatesAFileAtItsLimitInsteadOfOverwritingIt)
@@ -394,7 +394,7 @@ TEST(SmsService, TakesRequestsOnlyFromAllowedSenders)
         ASSERT_TRUE(spinUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; })) << from;
     }
     ASSERT_TRUE(spinUntil([&] { return !service.messages().isEmpty(); }));
-    EXPECT_EQ(service.messages(), QStringList({"LLAMADA  6000002  "}));
+    EXPECT_EQ(service.messages(), QStringList({"CALL  6000002  "}));
 }
 
 } // namespace
