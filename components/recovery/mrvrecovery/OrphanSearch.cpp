@@ -5,6 +5,7 @@
 #include "files/modNetShare.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -96,6 +97,14 @@ QList<OrphanRecording> recordingsOf(const QString& folder, QStringList names)
     return out;
 }
 
+// The folder with every link on its way resolved, as asFolder gives it;
+// empty when it does not exist.
+QString canonicalFolder(const QString& folder)
+{
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return real.isEmpty() ? QString() : asFolder(real);
+}
+
 dev_t deviceOf(const QString& path)
 {
     struct stat st {};
@@ -129,6 +138,7 @@ QString OrphanSearch::GetFilePathName(const QString& path)
 bool OrphanSearch::LoadKnownNames()
 {
     known_.clear();
+    QHash<QString, QString> canonical; // each folder resolved once
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select id, file from recs where id > -1 order by id")))
@@ -139,16 +149,29 @@ bool OrphanSearch::LoadKnownNames()
         if (hash <= 0)
             continue;
         QString folder = pair.left(hash);
-        if (folder.startsWith(QLatin1Char('/')))
+        const QString name = pair.mid(hash + 1).toLower();
+        if (folder.startsWith(QLatin1Char('/'))) {
             folder = asFolder(folder);
-        known_.emplace(folder, pair.mid(hash + 1).toLower());
+            // A row that names the folder through a link hides the set
+            // found by its real path too: both name the same files.
+            auto real = canonical.constFind(folder);
+            if (real == canonical.constEnd())
+                real = canonical.insert(folder, canonicalFolder(folder));
+            if (!real->isEmpty())
+                known_.emplace(*real, name);
+        }
+        known_.emplace(folder, name);
     }
     return true;
 }
 
 bool OrphanSearch::IsKnown(const QString& folder, const QString& name) const
 {
-    return known_.count({asFolder(folder), name.toLower()}) != 0;
+    const QString lower = name.toLower();
+    if (known_.count({asFolder(folder), lower}) != 0)
+        return true;
+    const QString real = canonicalFolder(asFolder(folder));
+    return !real.isEmpty() && known_.count({real, lower}) != 0;
 }
 
 QStringList OrphanSearch::LoadRecordingFolders()

@@ -85,6 +85,11 @@ TEST_F(Search, DescriptorsWithAnIndexAndOlderSetsAreFoundOnceEach)
     listed(home_.filePath("elsewhere/b.dat"));
     listed("f.dsc"); // no folder: hides nothing
     EXPECT_EQ(found(r), QStringList({"rec/b.dat", "rec/e.dsc", "rec/f.dsc", "rec/sub/g.dsc"}));
+    // Named through a link to its folder, the set is the same files.
+    ASSERT_TRUE(QFile::link(r, home_.filePath("through")));
+    listed(home_.filePath("through/e.dsc"));
+    listed(home_.filePath("through/../rec/sub/G.dsc"));
+    EXPECT_EQ(found(r), QStringList({"rec/b.dat", "rec/f.dsc"}));
 }
 
 TEST_F(Search, TheAutomaticSearchWalksTheProgramsFoldersAndStopsWhenAsked)
