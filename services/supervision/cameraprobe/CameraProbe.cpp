@@ -49,4 +49,13 @@ QString HtmlTitleText(const QString& answer)
     return blank < 0 ? title : title.mid(blank + 1);
 }
 
+QString RequestFailureText(int32_t code, int32_t info)
+{
+    // The control fails a request with -1 and the status in its info when
+    // the camera answered with one.
+    if (code == -1 && info >= 100 && info <= 599)
+        return QStringLiteral("HTTP status %1").arg(info);
+    return QStringLiteral("No data received.");
+}
+
 } // namespace mrv::monitor

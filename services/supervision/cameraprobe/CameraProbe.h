@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace mrv::brennix {
 class C_DBConnection;
 }
@@ -37,5 +39,12 @@ void AimQuery(mrv::falloway::CCamQuery& query, const ProbeCamera& camera, const 
 // "</TITLE>", any case) after its first blank ("401 Unauthorized" gives
 // "Unauthorized"); empty when there is no title or it is empty.
 QString HtmlTitleText(const QString& answer);
+
+// What a probe reports of a request of the query control that did not go
+// through (its GetLastError code and info): a camera that answered with an
+// HTTP status other than success is reported by that status ("HTTP status
+// 404"); any other failure (no connection, no answer, a cut transfer) is
+// "No data received.".
+QString RequestFailureText(int32_t code, int32_t info);
 
 } // namespace mrv::monitor

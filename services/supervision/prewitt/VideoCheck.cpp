@@ -114,8 +114,11 @@ bool VideoCheck::check(const ProbeCamera& camera)
                                          bosch ? mrv::falloway::RTPE_BYTEARRAY : mrv::falloway::RTPE_STRING, &result);
     int32_t code = 0, info = 0;
     query_->GetLastError(&code, &info);
-    const QByteArray bytes =
-        started != 0 || code != 0 ? QByteArray() : bosch ? result.toByteArray() : result.toString().toLocal8Bit();
+    if (started != 0 || code != 0) {
+        failed(mrv::monitor::RequestFailureText(code, info), camera);
+        return true;
+    }
+    const QByteArray bytes = bosch ? result.toByteArray() : result.toString().toLocal8Bit();
     if (bytes.isEmpty()) {
         failed(kNoData, camera);
         return true;

@@ -4,8 +4,9 @@
 // servers (model naming "SERVER", HTTP interface 2 or later) and BOSCH
 // encoders (model naming "VIDEOJET" or "VIPX"); the make is compared
 // exactly. A camera without video ("No Video."), without an answer ("No
-// data received.") or with an answer that tells nothing is reported and
-// counts as a failure.
+// data received."), answering with an HTTP status other than success ("HTTP
+// status 404") or with an answer that tells nothing is reported and counts
+// as a failure.
 //
 // An AXIS answer gives the state after its first "=" (to the line's end):
 // "NO" or "ERROR" in it means no video, and an answer without "=" holds no

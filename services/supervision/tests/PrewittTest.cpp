@@ -40,7 +40,12 @@ TEST(Prewitt, EachEncoderAnswerJudged)
         {"No state", "AXIS", "Server", 200, "Video 1 video", true, "No video state in the answer."},
         {"Page", "AXIS", "Server", 200, "<html><title>404 Not Found</title></html>", true, "Not Found"},
         {"Empty", "AXIS", "Server", 200, "", true, "No data received."},
-        {"Refused", "AXIS", "Server", 401, "no", true, "No data received."},
+        // A reply with a status other than success is reported by it,
+        // whatever page comes with it.
+        {"Refused", "AXIS", "Server", 401, "no", true, "HTTP status 401"},
+        {"Missing", "AXIS", "Server", 404, "<html><title>404 Not Found</title></html>", true, "HTTP status 404"},
+        {"Broken", "AXIS", "Server", 500, "", true, "HTTP status 500"},
+        {"Busy", "AXIS", "Server", 503, "try later", true, "HTTP status 503"},
         {"Gone", "AXIS", "Server", 0, "", true, "No data received."},
         {"Make case", "Axis", "Server", 200, "Video 1=video", false, nullptr},
         {"No model", "AXIS", "", 200, "Video 1=video", false, nullptr},

@@ -44,8 +44,8 @@ TEST(Yarrowdel, EachMakeJudgedByItsAnswer)
         {"3S crlf", "3S", 200, "\r\n", nullptr},
         {"3S ok", "3S", 200, "OK", "O"},
         {"Mobotix", "MOBOTIX", 200, "OK", nullptr}, // no rule: not set
-        {"Xts 404", "XTS", 404, "not here", "No data received."},
-        {"Lilin 500", "LILIN", 500, "oops", "No data received."},
+        {"Xts 404", "XTS", 404, "not here", "HTTP status 404"},
+        {"Lilin 500", "LILIN", 500, "oops", "HTTP status 500"},
         {"Acti", "ACTI", 200, "OK", nullptr},
         {"Truen err", "TRUEN", 200, "ERR", "ER"},
         {"Qihan", "QIHAN", 200, "Result=OK", nullptr},

@@ -87,9 +87,9 @@ bool ClockCheck::SetTimeCamera(const QString& command, const ProbeCamera& camera
     query_->GetLastError(&code, &info);
     const QString answer = result.toString();
     // A request that did not go through is a failure whatever the make: an
-    // unreachable camera has not taken the time.
+    // unreachable camera has not taken the time, nor one that refused it.
     if (started != 0 || code != 0) {
-        failed(QStringLiteral("No data received."), camera, camera.name());
+        failed(mrv::monitor::RequestFailureText(code, info), camera, camera.name());
         return true;
     }
     const std::optional<QString> failure = JudgeClockAnswer(answer, rule, httpApiVersion);
