@@ -89,15 +89,23 @@ NamedEvent::~NamedEvent()
 
 namespace {
 
+void setError(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+}
+
 // Opens the block of an event someone else created, waiting briefly for its
 // creator to finish setting it up. A block of another user is refused
-// (*untrusted set).
-Block* openExistingBlock(const std::string& blockPosix, std::string_view name, bool* untrusted)
+// (*untrusted set, the reason in *error).
+Block* openExistingBlock(const std::string& blockPosix, std::string_view name, bool* untrusted, std::string* error)
 {
     int fd = ::shm_open(blockPosix.c_str(), O_RDWR | O_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        setError(error, "cannot open event " + std::string(name) + ": " + detail::errnoText(errno));
         return nullptr;
-    if (!detail::trustedObject(fd, "event " + std::string(name))) {
+    }
+    if (!detail::trustedObject(fd, "event " + std::string(name), error)) {
         ::close(fd);
         *untrusted = true;
         return nullptr;
@@ -117,11 +125,14 @@ Block* openExistingBlock(const std::string& blockPosix, std::string_view name, b
         std::this_thread::sleep_for(milliseconds(1));
     }
     ::close(fd);
-    if (!block)
+    if (!block) {
+        setError(error, "event " + std::string(name) + " is not ready");
         return nullptr;
+    }
     while (block->magic.load(std::memory_order_acquire) != kMagic) {
         if (steady_clock::now() >= deadline) {
             ::munmap(block, sizeof(Block));
+            setError(error, "event " + std::string(name) + " is not ready");
             return nullptr;
         }
         std::this_thread::sleep_for(milliseconds(1));
@@ -131,8 +142,14 @@ Block* openExistingBlock(const std::string& blockPosix, std::string_view name, b
 
 } // namespace
 
-std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset reset, bool initiallySet, bool* existed)
+std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset reset, bool initiallySet, bool* existed,
+                                               std::string* error)
 {
+    const auto failed = [&](const char* what) {
+        setError(error, std::string("cannot ") + what + " event " + std::string(name) + ": " +
+                            detail::errnoText(errno));
+        return nullptr;
+    };
     if (existed)
         *existed = false;
     const std::string blockPosix = blockName(name);
@@ -146,9 +163,9 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset rese
         if (fd >= 0)
             break;
         if (errno != EEXIST)
-            return nullptr;
+            return failed("create");
         bool untrusted = false;
-        if (auto existing = openChecked(name, &untrusted)) { // the existing event keeps its kind and state
+        if (auto existing = openChecked(name, &untrusted, error)) { // the existing event keeps its kind and state
             if (existed)
                 *existed = true;
             return existing;
@@ -159,15 +176,19 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset rese
         ::shm_unlink(blockPosix.c_str());
     }
     if (!setSiteMode(fd, detail::kObjectMode) || ::ftruncate(fd, sizeof(Block)) != 0) {
+        const int err = errno;
         ::close(fd);
         ::shm_unlink(blockPosix.c_str());
-        return nullptr;
+        errno = err;
+        return failed("size");
     }
     Block* block = mapBlock(fd);
     ::close(fd);
     if (!block) {
+        const int err = errno;
         ::shm_unlink(blockPosix.c_str());
-        return nullptr;
+        errno = err;
+        return failed("map");
     }
     ev->d->block = block;
     ev->d->reset = reset;
@@ -179,8 +200,10 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset rese
         ::sem_unlink(semPosix.c_str());
         ev->d->sem = ::sem_open(semPosix.c_str(), O_CREAT | O_EXCL, detail::kObjectMode, initiallySet ? 1u : 0u);
         if (ev->d->sem == SEM_FAILED) {
+            const int err = errno;
             ::shm_unlink(blockPosix.c_str());
-            return nullptr;
+            errno = err;
+            return failed("create the semaphore of");
         }
         setSiteMode(semaphorePath(semPosix), detail::kObjectMode); // whatever the umask
     }
@@ -188,15 +211,15 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, Reset rese
     return ev;
 }
 
-std::unique_ptr<NamedEvent> NamedEvent::open(std::string_view name)
+std::unique_ptr<NamedEvent> NamedEvent::open(std::string_view name, std::string* error)
 {
     bool untrusted = false;
-    return openChecked(name, &untrusted);
+    return openChecked(name, &untrusted, error);
 }
 
-std::unique_ptr<NamedEvent> NamedEvent::openChecked(std::string_view name, bool* untrusted)
+std::unique_ptr<NamedEvent> NamedEvent::openChecked(std::string_view name, bool* untrusted, std::string* error)
 {
-    Block* block = openExistingBlock(blockName(name), name, untrusted);
+    Block* block = openExistingBlock(blockName(name), name, untrusted, error);
     if (!block)
         return nullptr;
     std::unique_ptr<NamedEvent> ev(new NamedEvent);
@@ -205,13 +228,15 @@ std::unique_ptr<NamedEvent> NamedEvent::openChecked(std::string_view name, bool*
     ev->d->reset = block->mode == 1 ? Reset::Manual : Reset::Auto;
     if (ev->d->reset == Reset::Auto) {
         const std::string semPosix = semaphoreName(name);
-        if (!detail::trustedObjectPath(semaphorePath(semPosix), "event " + std::string(name))) {
+        if (!detail::trustedObjectPath(semaphorePath(semPosix), "event " + std::string(name), error)) {
             *untrusted = true;
             return nullptr;
         }
         ev->d->sem = ::sem_open(semPosix.c_str(), 0);
-        if (ev->d->sem == SEM_FAILED)
+        if (ev->d->sem == SEM_FAILED) {
+            setError(error, "cannot open event " + std::string(name) + ": " + detail::errnoText(errno));
             return nullptr;
+        }
     }
     return ev;
 }

@@ -147,7 +147,10 @@ TEST(NamedEvent, AnEventOfAnotherUserIsRefused)
         });
         ASSERT_EQ(squatter.wait(), 0);
         EXPECT_FALSE(NamedEvent::open(u.name));
-        EXPECT_FALSE(NamedEvent::create(u.name, reset));
+        // The refusal says whose event it is, for the service's log.
+        std::string why;
+        EXPECT_FALSE(NamedEvent::create(u.name, reset, false, nullptr, &why));
+        EXPECT_NE(why.find("owned by user 65534"), std::string::npos) << why;
     }
     // The suite's own events still open.
     Unlinker u{"Global\\RefreshMovDet"};

@@ -15,12 +15,15 @@ class NamedEvent {
 public:
     enum class Reset { Auto, Manual };
     // Creates the event, or opens it when it exists. *existed tells which.
+    // Null when it can be neither, with the reason in *error: an event of
+    // the name that another user made first is never taken (see open()).
     static std::unique_ptr<NamedEvent> create(std::string_view name, Reset reset, bool initiallySet = false,
-                                              bool* existed = nullptr);
+                                              bool* existed = nullptr, std::string* error = nullptr);
     // Opens an existing event; null when nobody has created it, or when
     // another user made it or may change it (its owner and mode are checked;
-    // a refusal goes to the system log). create() refuses such an event too.
-    static std::unique_ptr<NamedEvent> open(std::string_view name);
+    // a refusal goes to the system log and to *error). create() refuses such
+    // an event too.
+    static std::unique_ptr<NamedEvent> open(std::string_view name, std::string* error = nullptr);
     // Removes the name from the system (the creator calls it when done).
     static void unlink(std::string_view name);
     ~NamedEvent();
@@ -36,7 +39,7 @@ public:
 
 private:
     NamedEvent();
-    static std::unique_ptr<NamedEvent> openChecked(std::string_view name, bool* untrusted);
+    static std::unique_ptr<NamedEvent> openChecked(std::string_view name, bool* untrusted, std::string* error);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -43,8 +43,16 @@ bool CommandFile::open(QString* error)
             *error = text;
         return false;
     }
-    refreshTable_ = NamedEvent::create(almpipe::kRefreshTableEvent, NamedEvent::Reset::Manual, false);
-    refreshMovDet_ = NamedEvent::create(almpipe::kRefreshMovDetEvent, NamedEvent::Reset::Manual, false);
+    // An event another user made first is never taken: the schedule's or
+    // the motion settings' reload then waits for a restart, and the log says
+    // why.
+    for (auto [event, name] : {std::pair{&refreshTable_, almpipe::kRefreshTableEvent},
+                               std::pair{&refreshMovDet_, almpipe::kRefreshMovDetEvent}}) {
+        std::string refused;
+        *event = NamedEvent::create(name, NamedEvent::Reset::Manual, false, nullptr, &refused);
+        if (!*event)
+            env_.logError(QStringLiteral("frmContainer.OpenCommandChannel: ") + QString::fromStdString(refused));
+    }
     // An event left set by a service that ended mid-request is stale.
     if (refreshTable_)
         refreshTable_->reset();

@@ -126,8 +126,17 @@ std::optional<int> CorrimarService::Main(const QStringList& arguments)
     const std::int16_t configured = ConfigureService();
     if (configured != 0)
         return configured == 1 ? 0 : 1;
-    // 10. Keep-alive for the supervision.
-    keepAlive_.StartKeepAlive(-1);
+    // 10. Keep-alive for the supervision: without it the service-state
+    // monitor would report a working service dead, so the service ends and
+    // says why (an event another user made first is never taken).
+    std::string keepAliveError;
+    if (!keepAlive_.StartKeepAlive(-1, &keepAliveError)) {
+        const QString text = QStringLiteral("the keep-alive event cannot be made: ") +
+                             QString::fromStdString(keepAliveError);
+        log_.LogError(1049, text + QStringLiteral(" 0"));
+        complain(text);
+        return 1;
+    }
     // 10b. Recordings an earlier run left open (killed, crashed, power cut)
     // are closed from their files before anything records.
     interruptedRetry_.setInterval(1000);

@@ -14,14 +14,14 @@ KeepAlive::KeepAlive(QObject* parent)
 
 KeepAlive::~KeepAlive() { StopKeepAlive(); }
 
-bool KeepAlive::StartKeepAlive(std::int16_t mode)
+bool KeepAlive::StartKeepAlive(std::int16_t mode, std::string* error)
 {
     StopKeepAlive();
     mode_ = mode;
     alive_ = true;
     misses_ = 0;
     signals_ = 0;
-    event_ = NamedEvent::create(kEventName, NamedEvent::Reset::Auto, false);
+    event_ = NamedEvent::create(kEventName, NamedEvent::Reset::Auto, false, nullptr, error);
     if (!event_)
         return false;
     timer_.start(mode_ != 0 ? 500 : 1000);

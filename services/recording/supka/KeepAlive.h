@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <string>
 #include <memory>
 
 namespace mrv::platform {
@@ -26,8 +27,9 @@ public:
     explicit KeepAlive(QObject* parent = nullptr);
     ~KeepAlive() override;
 
-    // mode not 0: sender (every 500 ms); 0: watcher (every 1000 ms).
-    bool StartKeepAlive(std::int16_t mode);
+    // mode not 0: sender (every 500 ms); 0: watcher (every 1000 ms). False
+    // when the event cannot be made, with the reason in *error.
+    bool StartKeepAlive(std::int16_t mode, std::string* error = nullptr);
     void StopKeepAlive();
     bool IsAlive() const { return alive_; }
     // Watcher: signals seen since the start (a change of it proves the

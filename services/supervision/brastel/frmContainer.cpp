@@ -136,8 +136,16 @@ int frmContainer::runService()
     }
     pidFile_ = true;
     bool existed = false;
-    finished_ = NamedEvent::create(kFinishEvent, NamedEvent::Reset::Manual, false, &existed);
-    if (finished_ && existed)
+    finished_ = NamedEvent::create(kFinishEvent, NamedEvent::Reset::Manual, false, &existed, &error);
+    if (!finished_) {
+        // The services that wait for the disk monitor could never be told
+        // it finished (an event another user made first is never taken).
+        const QString line = QStringLiteral("The finish event cannot be made: ") + QString::fromStdString(error);
+        log_.WriteLog(0, line, 0);
+        complain(line);
+        return -1;
+    }
+    if (existed)
         finished_->reset(); // left set by an earlier run that did not end cleanly
     ServiceHost::installStopHandlers([this] { QMetaObject::invokeMethod(this, &frmContainer::NT_Stop); });
 

@@ -91,16 +91,23 @@ frmcontainer::~frmcontainer()
 
 bool frmcontainer::Load()
 {
-    TmrProcMS.start();
-    newConf_ = NamedEvent::create(kNewConfEvent, NamedEvent::Reset::Manual);
+    // Without its events the service would run with neither its schedule
+    // nor the on-demand checks: it ends, and its log says why (an event
+    // another user made first is never taken).
+    std::string why;
+    newConf_ = NamedEvent::create(kNewConfEvent, NamedEvent::Reset::Manual, false, nullptr, &why);
     if (newConf_)
-        launchProc_ = NamedEvent::create(kLaunchEvent, NamedEvent::Reset::Manual);
+        launchProc_ = NamedEvent::create(kLaunchEvent, NamedEvent::Reset::Manual, false, nullptr, &why);
     if (!newConf_ || !launchProc_) {
-        mdl_Log::Error(QStringLiteral("Form_Load 0 : the events ") + QString::fromLatin1(kNewConfEvent) +
-                       QStringLiteral(" and ") + QString::fromLatin1(kLaunchEvent) +
-                       QStringLiteral(" cannot be made"));
+        const QString line = QStringLiteral("Form_Load 0 : the events ") + QString::fromLatin1(kNewConfEvent) +
+                             QStringLiteral(" and ") + QString::fromLatin1(kLaunchEvent) +
+                             QStringLiteral(" cannot be made: ") + QString::fromStdString(why);
+        mdl_Log::PrepareLogFolder();
+        mdl_Log::Error(line);
+        std::cerr << "tebbrin: " << line.toStdString() << std::endl;
         return false;
     }
+    TmrProcMS.start();
     tmrNew.start();
     const QString tmp = QString::fromStdString(mrv::platform::InstallationFolder::tmpDir().string());
     QDir().mkpath(tmp);

@@ -101,8 +101,7 @@ int main(int argc, char** argv)
     ServiceHost::installStopHandlers([&form] {
         QMetaObject::invokeMethod(&form, &mrv::tebbrin::frmcontainer::Unload, Qt::QueuedConnection);
     });
-    form.Load();
-    if (!form.Start()) {
+    if (!form.Load() || !form.Start()) {
         form.Unload();
         return 1;
     }

@@ -30,6 +30,7 @@ using mrv::corrimar::test::Home;
 using mrv::corrimar::test::freePort;
 using mrv::corrimar::test::readFile;
 using mrv::corrimar::test::sendAndRead;
+using mrv::corrimar::test::squatEvent;
 using mrv::corrimar::test::ServiceProcess;
 using mrv::corrimar::test::waitFor;
 using corrimar_test::ensureApp;
@@ -303,6 +304,25 @@ TEST(TimeZones, DaylightIsDecidedOnTheZonesLocalTime)
         EXPECT_EQ(TimeZones::FromUTC(c.utc, c.zone), c.local) << c.utc.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(TimeZones::ToUTC(QDateTime(QDate(2026, 7, 1), QTime(12, 0)), madrid),
               QDateTime(QDate(2026, 7, 1), QTime(10, 0)));
+}
+
+// A user outside the suite who makes the keep-alive event first would have
+// the service-state monitor report a working recording service dead: the
+// service ends, and its log names the event's owner.
+TEST(KeepAlive, TheServiceEndsWhenAnotherUserMadeItsEventFirst)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making an event as another user needs root";
+    Home home;
+    mrv::platform::NamedEvent::unlink(KeepAlive::kEventName);
+    ASSERT_TRUE(squatEvent(KeepAlive::kEventName, mrv::platform::NamedEvent::Reset::Auto));
+    ServiceProcess service;
+    ASSERT_TRUE(service.finished(60000)) << service.output().toStdString();
+    EXPECT_EQ(service.exitCode(), 1);
+    const QByteArray log = readFile(home.path(QDate::currentDate().toString(QStringLiteral("'log/'yyyyMMdd'.log'"))));
+    EXPECT_TRUE(log.contains("the keep-alive event cannot be made") && log.contains("owned by user 65534"))
+        << log.toStdString();
+    mrv::platform::NamedEvent::unlink(KeepAlive::kEventName);
 }
 
 TEST(KeepAlive, WatcherDeclaresTheSenderDeadAtTheSixthMiss)

@@ -368,6 +368,21 @@ TEST_F(DiskMonitorService, WatchesOnlyTheDrivesTheInstallationNames)
     }
 }
 
+// A user outside the suite who makes the finish event first would keep the
+// recording services waiting for a disk monitor that can never say it
+// finished: the service ends, and its log names the event's owner.
+TEST_F(DiskMonitorService, EndsWhenAnotherUserMadeItsFinishEventFirst)
+{
+    mrv::platform::NamedEvent::unlink("Global\\DiskMonFinEvent");
+    ASSERT_TRUE(mrv::corrimar::test::squatEvent("Global\\DiskMonFinEvent", mrv::platform::NamedEvent::Reset::Manual));
+    Brastel service({});
+    EXPECT_NE(service.wait(), 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("The finish event cannot be made")) &&
+                log().contains(QStringLiteral("owned by user 65534")))
+        << log().toStdString() << service.output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home_->path("run/brastel.pid")));
+}
+
 // A disk whose serial changed under a known mount point loses the old disk's
 // rows and cameras and gets rows for the recordings found on it, nested ones
 // included; a recording that cannot be read is logged and keeps its files.

@@ -342,6 +342,28 @@ TEST(TebbrinService, InstallsItsUnitAndUninstallStopsTheRunningService)
     unlinkEvents();
 }
 
+// A user outside the suite who makes one of the service's events first
+// would leave it without its schedule or its on-demand checks: the service
+// ends instead, and its log names the event's owner.
+TEST(TebbrinService, EndsWhenAnotherUserMadeItsEventsFirst)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making an event as another user needs root";
+    ensureApp();
+    for (const char* squatted : {"Global\\NewConf", "Global\\launchproc"}) {
+        SCOPED_TRACE(squatted);
+        Home home;
+        unlinkEvents();
+        ASSERT_TRUE(mrv::corrimar::test::squatEvent(squatted, mrv::platform::NamedEvent::Reset::Manual));
+        TebbrinProcess tebbrin(home);
+        EXPECT_EQ(tebbrin.wait(), 1) << tebbrin.output().toStdString();
+        const QString log = serviceLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("cannot be made")) && log.contains(QStringLiteral("owned by user 65534")))
+            << log.toStdString();
+        unlinkEvents();
+    }
+}
+
 TEST(TebbrinService, RunsMonitorsOnTheMinuteOfItsProfileAndOnRequest)
 {
     ensureApp();
