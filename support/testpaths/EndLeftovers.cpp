@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -93,7 +94,9 @@ int main(int argc, char** argv)
     // With "--drive-identities STAMP": fails when a test stamped a disk of
     // the machine (an identity file at a mount point's root since STAMP).
     if (argc == 3 && std::strcmp(argv[1], "--drive-identities") == 0) {
-        const auto found = mrv::test::driveIdentitiesSince("/proc/self/mountinfo", argv[2]);
+        const char* tmp = std::getenv("TMPDIR");
+        const auto found =
+            mrv::test::driveIdentitiesSince("/proc/self/mountinfo", argv[2], tmp && *tmp ? tmp : "/tmp");
         for (const auto& path : found)
             std::printf("written outside the tests' own folders: %s\n", path.c_str());
         std::printf("%zu identity files written at the machine's mount points\n", found.size());

@@ -133,9 +133,12 @@ std::string unescapeMountPoint(const std::string& field)
 
 } // namespace
 
-std::vector<std::string> driveIdentitiesSince(const std::string& mountinfo, const std::string& stamp)
+std::vector<std::string> driveIdentitiesSince(const std::string& mountinfo, const std::string& stamp,
+                                              const std::string& tempFolder)
 {
     std::vector<std::string> found;
+    const std::string tempRoot =
+        tempFolder.empty() ? std::string() : (tempFolder.ends_with('/') ? tempFolder : tempFolder + "/");
     struct stat since {};
     if (::stat(stamp.c_str(), &since) != 0)
         return found;
@@ -147,6 +150,11 @@ std::vector<std::string> driveIdentitiesSince(const std::string& mountinfo, cons
         if (!(fields >> id >> parent >> device >> root >> point))
             continue;
         const std::string folder = unescapeMountPoint(point);
+        // The tests' own disks are mounted inside their homes in the
+        // temporary folder (and a run beside this one may have some mounted
+        // still).
+        if (!tempRoot.empty() && folder.rfind(tempRoot, 0) == 0)
+            continue;
         for (const char* name : {"uvistal.id", "uvistal.id.tmp"}) {
             const std::string path = folder + (folder.ends_with('/') ? "" : "/") + name;
             struct stat st {};

@@ -153,14 +153,16 @@ TEST(Leftovers, WhatAKilledTestProgramLeftIsEndedByTheNextAndNamed)
 
 // The run's end names every identity file the disk monitor wrote at a mount
 // point's root during the run, a mount point written with escapes included,
-// and none that was there before the run began.
+// and none that was there before the run began nor any in the temporary
+// folder, where the tests' own disks are.
 TEST(Leftovers, TheRunsEndNamesTheIdentityFilesWrittenAtMountPoints)
 {
     namespace fs = std::filesystem;
     const fs::path base = fs::temp_directory_path() / ("mrv-identities-" + std::to_string(::getpid()));
     fs::remove_all(base);
-    const fs::path older = base / "older", plain = base / "plain", blank = base / "with blank";
-    for (const fs::path& d : {older, plain, blank})
+    const fs::path older = base / "older", plain = base / "plain", blank = base / "with blank",
+                   own = base / "tmp" / "home" / "disk1";
+    for (const fs::path& d : {older, plain, blank, own})
         fs::create_directories(d);
     const auto write = [](const fs::path& file, std::time_t when) {
         std::ofstream(file) << "{ID}";
@@ -172,12 +174,15 @@ TEST(Leftovers, TheRunsEndNamesTheIdentityFilesWrittenAtMountPoints)
     ASSERT_TRUE(write(base / "stamp", now - 50));
     ASSERT_TRUE(write(plain / "uvistal.id.tmp", now));
     ASSERT_TRUE(write(blank / "uvistal.id", now));
+    ASSERT_TRUE(write(own / "uvistal.id", now));
     {
         std::ofstream info(base / "mountinfo");
-        for (const std::string& point : {older.string(), plain.string(), base.string() + "/with\\040blank"})
+        for (const std::string& point :
+             {older.string(), plain.string(), base.string() + "/with\\040blank", own.string()})
             info << "30 1 7:0 / " << point << " rw,relatime shared:1 - ext4 /dev/loop0 rw\n";
     }
-    const auto found = mrv::test::driveIdentitiesSince((base / "mountinfo").string(), (base / "stamp").string());
+    const auto found = mrv::test::driveIdentitiesSince((base / "mountinfo").string(), (base / "stamp").string(),
+                                                       (base / "tmp").string());
     EXPECT_EQ(found, (std::vector<std::string>{(plain / "uvistal.id.tmp").string(), (blank / "uvistal.id").string()}));
     fs::remove_all(base);
 }

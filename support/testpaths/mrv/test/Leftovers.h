@@ -26,7 +26,9 @@ std::vector<std::string> endMarkedProcesses(bool mine, bool orphaned);
 // The disk monitor's identity files ("uvistal.id", and its ".tmp") at the
 // root of a mount point of `mountinfo` (a /proc/<pid>/mountinfo) that were
 // written since `stamp` was: a test that stamps a disk of the machine wrote
-// outside its own folders (the tests' own disks are unmounted by then).
-std::vector<std::string> driveIdentitiesSince(const std::string& mountinfo, const std::string& stamp);
+// outside its own folders. Mount points inside `tempFolder`, where the
+// tests' homes and their own disks are, do not count.
+std::vector<std::string> driveIdentitiesSince(const std::string& mountinfo, const std::string& stamp,
+                                              const std::string& tempFolder);
 
 } // namespace mrv::test
