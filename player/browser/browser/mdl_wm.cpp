@@ -4,6 +4,7 @@
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvlogin/frmPassword.h"
 #include "mrvplayer/frmprogress.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include "recording/CRecording.h"
 
@@ -23,7 +24,7 @@ std::int32_t KeyOf(const QString& password)
 }
 
 WmResult CheckWatermark(mrv::brennix::CRecording& recording, std::int32_t key,
-                        const std::function<void(int)>& progress)
+                        const std::function<void(int)>& progress, const std::function<bool()>& goOn)
 {
     WmResult result;
     const std::int32_t table = InitCRCTable(key);
@@ -57,6 +58,8 @@ WmResult CheckWatermark(mrv::brennix::CRecording& recording, std::int32_t key,
             result.framesMatched = i;
             if (progress)
                 progress(static_cast<int>(static_cast<float>(i) * 100.0f / static_cast<float>(total)));
+            if (goOn && !goOn())
+                return result;
         }
     } catch (...) {
         return result;
@@ -101,14 +104,16 @@ std::optional<WmResult> CheckWithPrompt(QWidget* owner, mrv::brennix::CRecording
     progress.setMsg(GetTextOrEnglish(28114));
     progress.SetVal(0);
     progress.show();
-    const WmResult result = CheckWatermark(recording, key, [&progress](int value) {
-        progress.SetVal(value);
-        QApplication::processEvents();
-    });
+    // Closing the owner, or the player, ends the check first.
+    mrv::windows::WindowLoop loop(owner);
+    const WmResult result = CheckWatermark(
+        recording, key, [&progress](int value) { progress.SetVal(value); }, [&loop] { return loop.pump(); });
     progress.hide();
     QApplication::restoreOverrideCursor();
     if (owner)
         owner->setEnabled(true);
+    if (loop.stopRequested())
+        return std::nullopt;
     bool warning = false;
     const QString text = ResultText(result, &warning);
     mrv::login::messageBoxes().show(owner, warning ? QMessageBox::Warning : QMessageBox::Information,

@@ -28,14 +28,15 @@ struct WmResult {
 std::int32_t KeyOf(const QString& password);
 
 // Checks every frame of `recording` against `key`; `progress` (0..100) is
-// told after each frame that matched.
+// told after each frame that matched; a `goOn` that says false ends the
+// check there, unmatched.
 WmResult CheckWatermark(mrv::brennix::CRecording& recording, std::int32_t key,
-                        const std::function<void(int)>& progress = {});
+                        const std::function<void(int)>& progress = {}, const std::function<bool()>& goOn = {});
 
 // The check as the windows start it: the password prompt over `owner`
 // (Escape or Cancel gives up: nothing is checked), the progress window, and
 // the outcome in a message box titled as the owner. Returns the result, or
-// nothing when the user gave up.
+// nothing when the user gave up or the owner was closed meanwhile.
 std::optional<WmResult> CheckWithPrompt(QWidget* owner, mrv::brennix::CRecording& recording);
 
 // The outcome's message: whether it is a warning, and its text.

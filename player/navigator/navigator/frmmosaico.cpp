@@ -11,6 +11,7 @@
 #include "mrvplayer/frmprogress.h"
 #include "mrvplayer/modTaskbar.h"
 #include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/WindowLoop.h"
 #include "mrvwindows/IconTable.h"
 #include "playback/PlaybackWindows.h"
 #include "playback/frmVideoPlayer.h"
@@ -335,16 +336,17 @@ bool frmmosaico::ShowInterval(const std::function<bool()>& fill)
     progress->setMsg(GetTextOrEnglish(2027) + QStringLiteral("..."));
     progress->SetVal(0);
     progress->show();
-    QCoreApplication::processEvents();
+    // Closing the player while the level fills ends the fill first.
+    mrv::windows::WindowLoop loop(this);
+    loop.pump();
     mrv::player::frmprogress* bar = progress.get();
-    model_->setProgress([bar](int value) {
+    model_->setProgress([bar, &loop](int value) {
         bar->SetVal(value);
-        QCoreApplication::processEvents();
-        return true;
+        return loop.pump();
     });
     const bool ok = fill();
     model_->setProgress({});
-    if (!ok)
+    if (!ok && !loop.stopRequested())
         mrv::login::messageBoxes().show(this, QMessageBox::Critical, windowTitle(),
                                         GetTextOrEnglish(26104).arg(model_->FailedFrame()), QMessageBox::Ok);
     setEnabled(true);
@@ -542,7 +544,10 @@ void frmmosaico::GoToDateUTC(std::int64_t utcFileTime)
 
 void frmmosaico::closeEvent(QCloseEvent* event)
 {
-    // A level being filled or an export running keeps the window.
+    // A level being filled or an export running ends first; a question of
+    // the export keeps the window.
+    if (mrv::windows::WindowLoop::PutOffClose(this, event))
+        return;
     if (busy_) {
         event->ignore();
         return;

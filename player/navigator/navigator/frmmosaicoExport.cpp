@@ -17,6 +17,7 @@
 #include "mrvplayer/PlayerSession.h"
 #include "mrvplayer/frmprogress.h"
 #include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/WindowLoop.h"
 #include "mrvwindows/IconTable.h"
 #include "playback/PlaybackFrameOut.h"
 
@@ -200,9 +201,12 @@ bool frmmosaico::ExportAviFileEx()
 {
     if (!rec_ || !model_)
         return false;
+    // Closing the player while the export runs ends it first: the
+    // progress window and the recording live on this stack.
+    mrv::windows::WindowLoop loop(this);
     beginExport();
     const QString path = askSaveName({});
-    if (path.isEmpty()) {
+    if (path.isEmpty() || loop.stopRequested()) {
         endExport();
         return false;
     }
@@ -211,6 +215,10 @@ bool frmmosaico::ExportAviFileEx()
         withText = mrv::login::messageBoxes().show(this, QMessageBox::Question, GetTextOrEnglish(203),
                                                    GetTextOrEnglish(26101), QMessageBox::Yes | QMessageBox::No) ==
                    QMessageBox::Yes;
+    if (loop.stopRequested()) {
+        endExport();
+        return false;
+    }
     mrv::avi::AviExportRequest q;
     fillSpan(q, *rec_, *model_, m_HasAudio);
     q.programType = mrv::avi::GetProgramType(session::Db(), m_Nmx);
@@ -221,10 +229,9 @@ bool frmmosaico::ExportAviFileEx()
     progress.setMsg(GetTextOrEnglish(423));
     progress.SetVal(0);
     progress.show();
-    q.progress = [&progress](int value) {
+    q.progress = [&progress, &loop](int value) {
         progress.SetVal(value);
-        QCoreApplication::processEvents();
-        return true;
+        return loop.pump();
     };
     if (!exporter_)
         exporter_ = std::make_unique<mrv::avi::AviExporter>();
@@ -244,15 +251,15 @@ bool frmmosaico::ExportAviRecoded()
 {
     if (!rec_ || !model_)
         return false;
+    mrv::windows::WindowLoop loop(this);
     beginExport();
     const QString path = askSaveName(lastRecodedName_);
-    if (path.isEmpty()) {
+    if (path.isEmpty() || loop.stopRequested()) {
         endExport();
         return false;
     }
     lastRecodedName_ = QFileInfo(path).fileName();
-    QCoreApplication::processEvents();
-    if (!prompter().ChooseCompression(this, compression_)) {
+    if (!loop.pump() || !prompter().ChooseCompression(this, compression_) || loop.stopRequested()) {
         endExport();
         return false;
     }
@@ -264,7 +271,7 @@ bool frmmosaico::ExportAviRecoded()
     progress.setMsg(GetTextOrEnglish(423));
     progress.SetVal(0);
     progress.show();
-    QCoreApplication::processEvents();
+    loop.pump();
     std::int32_t size = 0;
     std::int64_t tIni = 0, tFin = 0;
     rec_->GetImageDataUTC(q.iniFrame, size, tIni);
@@ -272,14 +279,13 @@ bool frmmosaico::ExportAviRecoded()
     writeUserLog(5012, m_FileName + QLatin1Char('\t') + path + QLatin1Char('\t') + fileTimeText(tIni) +
                            QLatin1Char('\t') + fileTimeText(tFin));
     bool soundPhase = false;
-    q.progress = [&progress, &soundPhase](const char* phase, int value) {
+    q.progress = [&progress, &soundPhase, &loop](const char* phase, int value) {
         if (!soundPhase && std::string_view(phase) == "audio") {
             soundPhase = true;
             progress.setMsg(QStringLiteral("Audio..."));
         }
         progress.SetVal(value);
-        QCoreApplication::processEvents();
-        return true;
+        return loop.pump();
     };
     if (!recoder_)
         recoder_ = std::make_unique<mrv::avi::AviRecoder>();

@@ -23,6 +23,7 @@
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
 #include "mrvwindows/StartKit.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
@@ -321,20 +322,25 @@ void frmmain::JogButtonDown(std::int32_t, std::int32_t buttonNumber)
 void frmmain::ImportRecordings()
 {
     const QString filter = GetText(390) + QStringLiteral(" (*.dsc);;") + GetText(544) + QStringLiteral(" (*.arch)");
+    // The player's end, meanwhile, ends the questions and the imports.
+    mrv::windows::WindowLoop loop(this);
     const QStringList files = QFileDialog::getOpenFileNames(this, QString(), mrv::windows::StartKit::ProgramFolder(), filter);
-    QApplication::processEvents();
-    if (files.isEmpty())
+    if (files.isEmpty() || !loop.pump())
         return;
     const auto answer = mrv::login::messageBoxes().show(this, QMessageBox::Question, windowTitle(), GetText(545),
                                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel)
+    if (answer == QMessageBox::Cancel || loop.stopRequested())
         return;
     QString copyTo;
     if (answer == QMessageBox::Yes)
         copyTo = gbl_BrowseFolder::BrowseForFolder(QString(), this);
+    if (loop.stopRequested())
+        return;
     mrv::login::frmPassword prompt(this);
     prompt.setMsg(GetText(391));
     prompt.exec();
+    if (loop.stopRequested())
+        return;
     const QString password = prompt.Password();
     for (const QString& chosen : files) {
         // The set is found on the local file system; the row then names a
@@ -345,7 +351,8 @@ void frmmain::ImportRecordings()
         if (copyTo.isEmpty())
             path = GetUNCPath(path);
         ImportRec(path, -1, password, copyTo);
-        QApplication::processEvents();
+        if (!loop.pump())
+            break;
     }
 }
 
@@ -379,6 +386,10 @@ QString frmmain::GetUNCPath(const QString& path)
 
 void frmmain::closeEvent(QCloseEvent* event)
 {
+    // The windows go with this one: a search, an export or a copy that
+    // runs in one of them, and a question open over them, end first.
+    if (!closed_ && mrv::windows::WindowLoop::PutOffProgramEnd(this, event))
+        return;
     if (closed_) {
         event->accept();
         return;

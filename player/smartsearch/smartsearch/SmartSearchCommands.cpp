@@ -21,6 +21,7 @@
 #include "mrvplayer/PlayerSession.h"
 #include "mrvplayer/frmProgresBar.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
-#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -177,14 +177,15 @@ void frmSmartSearch::RunSearch(bool fast)
     key(QStringLiteral("addzone"))->setEnabled(false);
     key(QStringLiteral("delzone"))->setEnabled(false);
     bool ok = false;
+    // Closing this window, or the player, ends the search first.
+    mrv::windows::WindowLoop loop(this);
     if (m_Search) {
-        ok = m_Search->Run(ZoneRects(), fast, m_SearchFirst, m_SearchLast, [this](std::int32_t index) {
+        ok = m_Search->Run(ZoneRects(), fast, m_SearchFirst, m_SearchLast, [this, &loop](std::int32_t index) {
             m_SearchCursor = index + 1;
             if (m_Progress)
                 m_Progress->pgbDetect->setValue(index);
             // The progress window's Cancel and the painting go on.
-            QApplication::processEvents();
-            return !closeAfterSearch_ && !(m_Progress && m_Progress->Cancel());
+            return loop.pump() && !(m_Progress && m_Progress->Cancel());
         });
         if (!ok)
             m_SearchError = m_Search->Error();
@@ -198,10 +199,8 @@ void frmSmartSearch::RunSearch(bool fast)
         if (part != progress && !part->isWindow())
             part->setEnabled(true);
     delete m_Progress.data();
-    if (closeAfterSearch_) {
-        QTimer::singleShot(0, this, &QWidget::close);
+    if (loop.stopRequested())
         return;
-    }
     if (!ok) {
         // No graph of zeros that would read as "nothing moved".
         mrv::login::messageBoxes().show(this, QMessageBox::Warning, windowTitle(),

@@ -19,6 +19,7 @@
 #include "mrvplayer/frmProgresBar.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include "database/CGlobal.h"
 #include "database/C_Rcd.h"
@@ -240,12 +241,9 @@ void frmSmartSearch::loadSteps()
 
 void frmSmartSearch::closeEvent(QCloseEvent* event)
 {
-    if (m_Searching) {
-        // The search reads the recording this closing would close.
-        closeAfterSearch_ = true;
-        event->ignore();
+    // The search reads the recording this closing would close.
+    if (mrv::windows::WindowLoop::PutOffClose(this, event))
         return;
-    }
     event->accept();
     const bool ending = !session::HasMainWindow() && !m_SwitchingMode;
     cleanUp();

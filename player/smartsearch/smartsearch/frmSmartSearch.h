@@ -239,9 +239,6 @@ private:
     bool loaded_ = false;
     bool cleanedUp_ = false;
     bool inPlayStep_ = false;
-    // Closed while a search ran: the search is cancelled and the window
-    // closes when it has ended.
-    bool closeAfterSearch_ = false;
 };
 
 // Makes this window the one the openers get for the smart search.

@@ -39,6 +39,13 @@ void frmPassword::setMsg(const QString& text) { lblMsg->setText(text); }
 
 QString frmPassword::Password() const { return cancelled_ ? QString() : TxtPwd->text(); }
 
+void frmPassword::reject()
+{
+    cancelled_ = true;
+    TxtPwd->clear();
+    QDialog::reject();
+}
+
 void frmPassword::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {

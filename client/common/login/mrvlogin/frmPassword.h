@@ -23,6 +23,9 @@ public:
     QLineEdit* TxtPwd = nullptr;
     QPushButton* cmdOK = nullptr;
 
+    // Ended from outside (the program closing): as Escape, no password.
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

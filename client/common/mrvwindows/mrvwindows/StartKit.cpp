@@ -1,4 +1,5 @@
 #include "mrvwindows/StartKit.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include "mrvwindows/IconTable.h"
 #include "mrvwindows/frmSkinAux.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <unistd.h>
@@ -206,18 +208,8 @@ namespace {
 // windows closed once the boxes' loops have returned to the code.
 void closeOnceNoBoxIsOpen(const std::function<void()>& close)
 {
-    bool answered = false;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || !w->isModal())
-            continue;
-        if (auto* box = qobject_cast<QDialog*>(w))
-            box->reject();
-        else
-            w->close();
-        answered = answered || !w->isVisible();
-    }
     // A box that stays open whatever it is told is not waited for.
-    if (answered)
+    if (WindowLoop::AnswerOpenBoxes())
         QMetaObject::invokeMethod(qApp, [close] { closeOnceNoBoxIsOpen(close); }, Qt::QueuedConnection);
     else
         close();
@@ -364,26 +356,39 @@ void ReleaseStart(mrv::brennix::C_DBConnection& db)
     mrv::userlog::gbl_funcs::CloseUserLog();
 }
 
+namespace {
+
+void stopProgram(const Run& run)
+{
+    QWidget* main = run.mainWindow();
+    if (run.stop == StopEnds::WithMainWindow) {
+        if (main)
+            main->close();
+        else
+            QCoreApplication::exit(0);
+        return;
+    }
+    if (main)
+        main->close();
+    else
+        QApplication::closeAllWindows();
+    // A close put off until a search or an export has ended (they end at
+    // the close's request) is the end's first step: the end waits for it.
+    if (WindowLoop::AnyRunning()) {
+        QTimer::singleShot(20, qApp, [run] { stopProgram(run); });
+        return;
+    }
+    run.end();
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
 int RunProgram(QApplication& app, const Run& run)
 {
     app.setApplicationName(run.name);
     app.setQuitOnLastWindowClosed(run.quitOnLastWindowClosed);
-    CloseOnStopSignals([run] {
-        QWidget* main = run.mainWindow();
-        if (run.stop == StopEnds::WithMainWindow) {
-            if (main)
-                main->close();
-            else
-                QCoreApplication::exit(0);
-            return;
-        }
-        if (main)
-            main->close();
-        else
-            QApplication::closeAllWindows();
-        run.end();
-        QCoreApplication::exit(0);
-    });
+    CloseOnStopSignals([run] { stopProgram(run); });
     // Boxes take their pictures from the icon theme only once one is set:
     // set it before the start's first box, so that a program whose first
     // box comes before any toolbar picture shows the same icons as the others.

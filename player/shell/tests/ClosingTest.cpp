@@ -1,0 +1,113 @@
+// Closing the player while one of its windows runs a loop (a smart search,
+// an export, a level being filled, a question open over the list): the loop
+// ends first, nothing it used is deleted under it, and no partial file is
+// left. The tree runs under the address sanitizer, which ends the test at
+// the first use of what was freed.
+#include "TessaroFixture.h"
+
+#include "browser/frmChangeExpiration.h"
+#include "browser/frmrecording.h"
+#include "navigator/NavigatorPrompter.h"
+#include "navigator/frmmosaico.h"
+#include "playback/PlaybackWindows.h"
+#include "smartsearch/frmSmartSearch.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+using namespace mrv::player;
+using mrv::desktoptest::spinUntil;
+using test::PlayerHome;
+
+namespace {
+
+class SaveTo : public mrv::navigator::NavigatorPrompter {
+public:
+    explicit SaveTo(QString path) : path_(std::move(path)) { mrv::navigator::setPrompter(this); }
+    ~SaveTo() override { mrv::navigator::setPrompter(nullptr); }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override
+    {
+        return path_;
+    }
+    bool ChooseCompression(QWidget*, mrv::avi::CompressionOptions&) override { return true; }
+
+private:
+    QString path_;
+};
+
+QWidget* open(frmPlayerWindow::Kind kind, int id)
+{
+    PlaybackWindow* w = NewPlaybackWindow(kind);
+    auto* widget = dynamic_cast<QWidget*>(w);
+    if (!widget || !w->LoadRecording(id))
+        return nullptr;
+    widget->show();
+    return widget;
+}
+
+TEST(TessaroClosing, ThePlayerClosedDuringALoopEndsItFirst)
+{
+    PlayerHome home("0");
+    const QString dsc = home.makeRecording(QStringLiteral("close"), 30);
+    if (dsc.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,endtime,file) values (3,1,0,45000,"
+                                "45000.01,?)")
+              << dsc);
+    const QString out = home.path(QStringLiteral("span.avi"));
+    SaveTo prompter(out);
+    using Kind = frmPlayerWindow::Kind;
+    const struct {
+        const char* loop;
+        Kind kind;
+        // Runs the loop in `w`, the main window's close having been asked
+        // for by then.
+        std::function<void(QWidget* w, frmmain* main)> run;
+    } cases[] = {
+        {"smart search", Kind::SmartSearch,
+         [](QWidget* w, frmmain*) { static_cast<mrv::smartsearch::frmSmartSearch*>(w)->TbClick("run"); }},
+        {"export as recorded", Kind::Mosaic,
+         [](QWidget* w, frmmain*) { static_cast<mrv::navigator::frmmosaico*>(w)->ExportAviFileEx(); }},
+        {"re-encoded export", Kind::Mosaic,
+         [](QWidget* w, frmmain*) { static_cast<mrv::navigator::frmmosaico*>(w)->ExportAviRecoded(); }},
+        {"level filled", Kind::Mosaic,
+         [](QWidget* w, frmmain*) { static_cast<mrv::navigator::frmmosaico*>(w)->ZoomCell(3); }},
+        {"archive dialog over the list", Kind::Mosaic,
+         [](QWidget*, frmmain* main) {
+             QTreeWidget* list = main->m_frmrecording->lvRecs;
+             ASSERT_GT(list->topLevelItemCount(), 0);
+             list->topLevelItem(0)->setSelected(true);
+             main->m_frmrecording->RecChangeExpiration();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loop);
+        mdl_main::ResetForTests();
+        home.boxes.shown.clear();
+        ASSERT_EQ(test::start({}), mdl_main::kRunning);
+        QPointer<frmmain> main(mdl_main::MainWindow());
+        QPointer<QWidget> w(open(c.kind, 3));
+        ASSERT_NE(w, nullptr);
+        if (auto* nav = qobject_cast<mrv::navigator::frmmosaico*>(w.data())) {
+            nav->SelectCell(2);
+            nav->AviIni();
+            nav->SelectCell(40);
+            nav->AviFin();
+        }
+        // The close comes while the loop lets events through (the operator's
+        // alt+F4 on the main window).
+        QTimer::singleShot(0, main, [main] { main->close(); });
+        c.run(w, main);
+        ASSERT_TRUE(spinUntil([&] { return w.isNull() && (!main || !main->isVisible()); }, 60000));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral(".part")));
+        // Ended at the close's request: no failure is told.
+        EXPECT_TRUE(home.boxes.shown.isEmpty()) << home.boxes.shown.join('|').toStdString();
+        QFile::remove(out);
+    }
+}
+
+} // namespace
