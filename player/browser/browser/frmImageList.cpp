@@ -12,6 +12,7 @@
 #include "mrvlogin/frmPassword.h"
 #include "mrvplayer/PlayerSession.h"
 #include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
@@ -130,6 +131,8 @@ frmImageList::~frmImageList()
 
 void frmImageList::closeEvent(QCloseEvent* event)
 {
+    if (mrv::windows::WindowLoop::PutOffClose(this, event))
+        return;
     QWidget::closeEvent(event);
     if (!unloaded_) {
         unloaded_ = true;
@@ -361,11 +364,17 @@ void frmImageList::FillThumbnails(std::int32_t first, std::int32_t last)
     const std::int32_t n = last - first + 1;
     const std::int32_t step = n >= kCells ? n / kCells : 1;
     int j = 0;
+    // A close meanwhile waits for the fill to stop.
+    mrv::windows::WindowLoop loop(this);
     QPointer<frmImageList> alive(this);
     for (std::int32_t i = first; i <= last && j < kCells; i += step, ++j) {
-        QCoreApplication::processEvents();
+        const bool goOn = loop.pump();
         if (!alive || !rec_)
             return;
+        if (!goOn) {
+            setEnabled(true);
+            return;
+        }
         QByteArray data;
         bool failed = false;
         if (readFrame(i, data, failed)) {

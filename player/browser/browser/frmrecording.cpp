@@ -30,6 +30,7 @@
 #include "mrvplayer/frmProgresBar2.h"
 #include "mrvplayer/frmprogress.h"
 #include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include "database/CGlobal.h"
 #include "database/C_DBConnection.h"
@@ -553,7 +554,13 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
     progress.setMsg(GetTextOrEnglish(28111) + QStringLiteral("..."));
     progress.SetVal(0);
     progress.show();
-    QApplication::processEvents();
+    // The progress window shows before the first delete; a close meanwhile
+    // deletes nothing.
+    mrv::windows::WindowLoop loop(this);
+    if (!loop.pump()) {
+        QApplication::restoreOverrideCursor();
+        return result;
+    }
 
     const StartState& st = session::State();
     mrv::brennix::CRecording recording;
@@ -705,7 +712,11 @@ void frmrecording::DownloadRecordings()
     m_frmProgress2->SetValTotal(0);
     connect(m_frmProgress2, &frmProgresBar2::Cancelled, this, &frmrecording::m_frmProgress2_Cancelled);
     m_frmProgress2->show();
-    QApplication::processEvents();
+    // Closing the player meanwhile cancels the copy in progress (it leaves
+    // no files) and copies no more.
+    mrv::windows::WindowLoop loop(this);
+    loop.setOnStop([this] { m_frmProgress2_Cancelled(); });
+    loop.pump();
 
     // The interval's ends as the log shows them; the list's texts for a
     // recording's own ends.
@@ -716,6 +727,8 @@ void frmrecording::DownloadRecordings()
     qsizetype done = 0;
     QPointer<frmrecording> alive(this);
     for (const Chosen& rec : chosen) {
+        if (loop.stopRequested())
+            break;
         delete m_RecDownload;
         m_RecDownload = new CRecDownload(this);
         m_RecDownload->setDBConn(&db);
@@ -752,7 +765,7 @@ void frmrecording::DownloadRecordings()
         ++done;
         if (m_frmProgress2)
             m_frmProgress2->SetValTotal(static_cast<int>(std::nearbyint(done * 100.0 / chosen.size())));
-        QApplication::processEvents();
+        loop.pump();
         if (!alive)
             return;
         if (result == CRecDownload::kDone)

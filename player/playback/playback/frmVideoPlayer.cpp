@@ -17,6 +17,7 @@
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvplayer/PlayerSession.h"
 #include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
@@ -491,6 +492,9 @@ void frmVideoPlayer::applyInitialSize()
 
 void frmVideoPlayer::closeEvent(QCloseEvent* event)
 {
+    // A wait for a picture being decoded ends first.
+    if (mrv::windows::WindowLoop::PutOffClose(this, event))
+        return;
     const bool byUser = !closingFromCode_;
     closingFromCode_ = false;
     if (byUser)

@@ -17,6 +17,7 @@
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvplayer/PlayerSession.h"
 #include "mrvuserlog/UserLogWriter.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
@@ -187,9 +188,11 @@ void frmVideoPlayer::sendWaitingFrame()
 void frmVideoPlayer::WaitForPicture()
 {
     // A group's decode at most; the decoder's answers and the timers run
-    // meanwhile, the keys wait.
-    while (play_->pending != 0 && !playing_)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    // meanwhile, the keys wait; a close (the player's end) ends the wait.
+    mrv::windows::WindowLoop loop(this);
+    while (play_->pending != 0 && !playing_ &&
+           loop.pump(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents)) {
+    }
 }
 
 void frmVideoPlayer::releaseWhenIdle()
