@@ -15,6 +15,7 @@
 #include "mrvplayer/modTaskbar.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/WindowLoop.h"
 #include "mrvwindows/StartKit.h"
 
 #include <QCloseEvent>
@@ -214,6 +215,10 @@ void frmmainb::resizeEvent(QResizeEvent* event)
 
 void frmmainb::closeEvent(QCloseEvent* event)
 {
+    // The program dialogs go with this window: a box open over them ends
+    // first.
+    if (!closed_ && mrv::windows::WindowLoop::PutOffProgramEnd(this, event))
+        return;
     if (closed_) {
         event->accept();
         return;

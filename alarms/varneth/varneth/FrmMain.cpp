@@ -1,5 +1,7 @@
 #include "varneth/FrmMain.h"
 
+#include "mrvwindows/WindowLoop.h"
+
 #include "varneth/AlarmLog.h"
 #include "varneth/mdl_Log.h"
 #include "varneth/mdl_main.h"
@@ -559,6 +561,8 @@ void FrmMain::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    if (mrv::windows::WindowLoop::PutOffProgramEnd(this, e))
+        return;
     QueryUnload();
     e->accept();
 }

@@ -14,6 +14,7 @@
 #include "mrvlogin/frmPassword.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/WindowLoop.h"
 #include "mrvwindows/StartKit.h"
 
 #include "CHawkridge.h"
@@ -135,8 +136,10 @@ void frmcammng::Form_Load()
     mrv::client::mdl_lvback::SetListBackground(LvwDetails, background);
     mrv::lang::mdl_ml::TranslateForm(this);
     // What other windows posted runs once before the lists fill: they may
-    // repaint, or finish what the new lists should show.
-    QCoreApplication::processEvents();
+    // repaint, or finish what the new lists should show. A close meanwhile
+    // waits for the load.
+    mrv::windows::WindowLoop loop(this);
+    loop.pump();
     RenameDefaultProfiles();
     FillCamGroups(true);
     QString& mode = cammng::g_ViewMode;

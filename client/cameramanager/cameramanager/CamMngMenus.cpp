@@ -14,6 +14,7 @@
 #include "mrvlogin/frmPassword.h"
 #include "mrvuserlog/UserLogWriter.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/WindowLoop.h"
 #include "mrvwindows/StartKit.h"
 
 #include "CHawkridge.h"
@@ -404,7 +405,11 @@ void frmcammng::runBuiltIn(const QString& word, const QString& key, const QStrin
         QList<ListItem> all;
         for (int r = 0; r < LvwCount(); ++r)
             all << AsListItem(LvwItem(r));
-        OpenAllItems(*db_, user, hooks, all);
+        // The client's end, meanwhile, ends the run before the manager goes.
+        mrv::windows::WindowLoop loop(this);
+        cammng::Hooks run = hooks;
+        run.processEvents = [&loop] { return loop.pump(); };
+        OpenAllItems(*db_, user, run, all);
     }
 }
 

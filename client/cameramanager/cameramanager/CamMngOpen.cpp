@@ -172,8 +172,8 @@ int OpenAllItems(C_DBConnection& connection, const User& user, const Hooks& hook
         if (passes(connection, user, hooks, device ? QLatin1Char('I') : QLatin1Char('C'), item, true, nullptr) &&
             (device ? showDevice(hooks, item.code) : showCamera(hooks, item.code, 255, -1)) != -1)
             ++opened;
-        if (hooks.processEvents)
-            hooks.processEvents();
+        if (hooks.processEvents && !hooks.processEvents())
+            break;
     }
     return opened;
 }

@@ -14,7 +14,10 @@ Hooks Hooks::Defaults()
     hooks.writeUserLog = [](std::int32_t event, const QString& text) {
         mrv::userlog::gbl_funcs::WriteUserLog(event, text);
     };
-    hooks.processEvents = [] { QCoreApplication::processEvents(); };
+    hooks.processEvents = [] {
+        QCoreApplication::processEvents();
+        return true;
+    };
     hooks.warn = [](const QString& title, const QString& text) {
         mrv::login::messageBoxes().show(nullptr, QMessageBox::Warning, title, text, QMessageBox::Ok);
     };

@@ -42,8 +42,9 @@ struct Hooks {
     std::function<std::int16_t(std::int16_t device, bool show)> showDevViewer;
     // Brings a maximised manager back to its normal size before a viewer opens.
     std::function<void()> restoreWindow;
-    // Lets pending window messages run (between the viewers of open-all).
-    std::function<void()> processEvents;
+    // Lets pending window messages run (between the viewers of open-all);
+    // false when the run should end (the manager is closing).
+    std::function<bool()> processEvents;
     // A warning box, and a Yes/No question (true: Yes).
     std::function<void(const QString& title, const QString& text)> warn;
     std::function<bool(const QString& title, const QString& text)> ask;

@@ -1,5 +1,7 @@
 #include "settings/frmPDASync.h"
 
+#include "mrvwindows/WindowLoop.h"
+
 #include "settings/Handheld.h"
 
 #include "mrvlang/mdl_ml.h"
@@ -58,7 +60,11 @@ void frmPDASync::showEvent(QShowEvent* event)
 
 bool frmPDASync::pause(int step)
 {
-    QCoreApplication::processEvents();
+    // The client's end, meanwhile, ends the run at its next step.
+    if (!loop_)
+        QCoreApplication::processEvents();
+    else if (!loop_->pump())
+        cancel_ = true;
     if (onPause)
         onPause(step);
     return !cancel_;
@@ -76,6 +82,12 @@ void frmPDASync::finish(int text, bool information, const QString& detail)
 
 void frmPDASync::DoProcess()
 {
+    mrv::windows::WindowLoop loop(this);
+    loop_ = &loop;
+    struct Forget {
+        mrv::windows::WindowLoop*& loop;
+        ~Forget() { loop = nullptr; }
+    } forget{loop_};
     try {
         lblProgress->setText(GetText(373));
         pbPDA->setValue(1);

@@ -17,6 +17,10 @@ namespace mrv::brennix {
 class C_DBConnection;
 }
 
+namespace mrv::windows {
+class WindowLoop;
+}
+
 namespace mrv::client::settings {
 
 // The export window: five steps with a progress bar, cancelled between
@@ -48,6 +52,7 @@ private:
     std::unique_ptr<HandheldLink> link_;
     bool cancel_ = false;
     bool started_ = false;
+    mrv::windows::WindowLoop* loop_ = nullptr; // while DoProcess runs
 };
 
 } // namespace mrv::client::settings

@@ -7,6 +7,7 @@
 
 #include "shell/frmModoFunc.h"
 #include "mrvwindows/StartKit.h"
+#include "mrvwindows/WindowLoop.h"
 #include "mrvwindows/FrmAbout.h"
 #include "shell/gbl_main.h"
 #include "settings/frmConfig.h"
@@ -603,6 +604,10 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The windows go with this one: what runs in one of them, and a box
+    // open over them, end first.
+    if (!closing_ && mrv::windows::WindowLoop::PutOffProgramEnd(this, event))
+        return;
     closing_ = true;
     subscribeJoystick(false);
     if (MRVJoystick)

@@ -4,6 +4,7 @@
 #include "Falloway/CCamQuery.h"
 #include "mrvlang/TranslateForm.h"
 #include "mrvlogin/MessageBoxes.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -80,9 +81,12 @@ void FrmConnect::CmdAdd_Click()
     setCursor(Qt::WaitCursor);
     if (toolbar_)
         toolbar_->setEnabled(false);
-    AlarmAppUploader uploader(query_, [this](const QString& line) {
+    // The device manager's close waits for the upload (it cannot be cut
+    // midway without leaving the device half written).
+    mrv::windows::WindowLoop loop(this);
+    AlarmAppUploader uploader(query_, [this, &loop](const QString& line) {
         AddLogLine(line);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        loop.pump(QEventLoop::ExcludeUserInputEvents);
     });
     uploader.setRelayPauseMs(relayPauseMs_);
     DeviceEndpoint device = device_;

@@ -15,6 +15,7 @@
 #include "mrvlang/TranslateForm.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -262,18 +263,17 @@ void frmmain::LstTools_Click(int index)
 
 void frmmain::closeEvent(QCloseEvent* event)
 {
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
-        // A box or dialog still open (a close asked for from outside, as
-        // SIGTERM does) goes first; the window closes once control is back.
-        modal->close();
-        event->ignore();
-        QTimer::singleShot(0, this, &QWidget::close);
-        return;
-    }
-    if (m_Page == 3 && m_ActvForm && m_ActvForm->Busy()) {
+    // The operator's close is refused while the upload runs (it would not
+    // ask about the unsaved configuration once the upload is over).
+    if (event->spontaneous() && m_Page == 3 && m_ActvForm && m_ActvForm->Busy()) {
         event->ignore();
         return;
     }
+    // A box or dialog still open (a close asked for from outside, as
+    // SIGTERM does) and an upload to the device go first; the window closes
+    // once control is back.
+    if (mrv::windows::WindowLoop::PutOffProgramEnd(this, event))
+        return;
     if (event->spontaneous() && !QueryUnload()) {
         event->ignore();
         return;

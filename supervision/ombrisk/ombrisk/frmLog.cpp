@@ -13,6 +13,7 @@
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include "mrv/platform/Text.h"
 
@@ -134,6 +135,8 @@ frmLog::~frmLog()
 void frmLog::closeEvent(QCloseEvent* event)
 {
     m_cancel = true;
+    if (mrv::windows::WindowLoop::PutOffClose(this, event))
+        return;
     if (m_frmSearch)
         m_frmSearch->close();
     if (!m_closed) {
@@ -203,6 +206,8 @@ void frmLog::RefreshMessages()
         criteria.end = criteria.start;
     }
     std::unique_ptr<mrv::supervision::C_Supfile> file;
+    // Closing the log (or the console) meanwhile ends the reading first.
+    mrv::windows::WindowLoop loop(this);
     try {
         for (const QString& day : LogItems::Days(criteria.start, criteria.end)) {
             if (m_cancel)
@@ -226,9 +231,11 @@ void frmLog::RefreshMessages()
                 const QStringList fields = items.at(i).split(QLatin1Char('#'));
                 if (!filtered || LogItems::Matches(fields, criteria))
                     addRow(fields);
-                QApplication::processEvents();
+                if (!loop.pump())
+                    m_cancel = true;
             }
-            QApplication::processEvents();
+            if (!loop.pump())
+                m_cancel = true;
         }
         if (!m_cancel && lvw->topLevelItemCount() > 0)
             lvw->setCurrentItem(lvw->topLevelItem(0));

@@ -17,6 +17,7 @@
 #include "mrvlang/mdl_ml.h"
 #include "mrvlogin/MessageBoxes.h"
 #include "mrvwindows/IconTable.h"
+#include "mrvwindows/WindowLoop.h"
 #include "mrvwindows/StartKit.h"
 #include "mrvwindows/WorkArea.h"
 
@@ -610,9 +611,11 @@ void frmMain::MenuCommand(const QString& key)
         QStringList keys;
         for (QTreeWidgetItem* row : rows)
             keys << rowKey(row);
+        mrv::windows::WindowLoop loop(this);
         for (const QString& k : keys) {
             OpenAdvise(rowByKey(k));
-            QCoreApplication::processEvents();
+            if (!loop.pump())
+                break;
         }
     } else if (key == QLatin1String("MsgListDelete")) {
         DeleteAdvises();
@@ -642,6 +645,10 @@ void frmMain::sortList()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
+    // The log's reading and the notices being opened end before their
+    // windows go.
+    if (!closed_ && mrv::windows::WindowLoop::PutOffProgramEnd(this, event))
+        return;
     if (closed_) {
         event->accept();
         return;

@@ -10,6 +10,7 @@
 #include "ombrisk/LogItems.h"
 #include "ombrisk/frmAdviseRep.h"
 #include "ombrisk/frmLog.h"
+#include "ombrisk/frmMain.h"
 #include "ombrisk/frmSearch.h"
 #include "ombrisk/frmServerState.h"
 
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QScopeGuard>
 #include <QTabBar>
@@ -321,6 +323,30 @@ TEST_F(OmbriskLogViewer, TheDaysLockIsFreeWhileTheRowsAreAdded)
     EXPECT_EQ(log.lvw->topLevelItemCount(), 5);
     EXPECT_GT(tries, 0);
     EXPECT_EQ(blocked, 0);
+}
+
+// Closing the console while the log viewer reads its days: the reading ends
+// first, and the viewer goes with the console only then (under the address
+// sanitizer a viewer deleted under its reading ends the test).
+TEST_F(OmbriskLogViewer, ClosingTheConsoleWhileTheLogIsReadEndsTheReadingFirst)
+{
+    {
+        mrv::supervision::C_Supfile today;
+        ASSERT_EQ(today.LockFile(), 0);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(today.WriteFile(QStringLiteral("2#0#0#Finding %1#").arg(i)), 0);
+        today.UnLockFile();
+    }
+    QPointer<frmMain> main(mdl_main::MainWindow());
+    ASSERT_NE(main, nullptr);
+    main->MenuCommand(QStringLiteral("ViewLog"));
+    QPointer<frmLog> log(qobject_cast<frmLog*>(main->m_FrmLog.data()));
+    ASSERT_NE(log, nullptr);
+    QTimer::singleShot(0, main, [main] { main->close(); });
+    log->RefreshMessages();
+    ASSERT_FALSE(log.isNull());
+    EXPECT_LT(log->lvw->topLevelItemCount(), 5) << "the reading went on after the close";
+    ASSERT_TRUE(mrv::desktoptest::spinUntil([&] { return log.isNull(); }, 30000));
 }
 
 TEST_F(OmbriskLogViewer, SearchPanelRules)

@@ -1,6 +1,7 @@
 #include "camerapages/CameraWait.h"
 
 #include "mrvclient/gbl_funcs.h"
+#include "mrvwindows/WindowLoop.h"
 
 #include "Falloway/CCamQuery.h"
 #include "Falloway/CamQueryTypes.h"
@@ -25,6 +26,9 @@ bool WaitForAnswer(QWidget& page, mrv::falloway::CCamQuery& query, const QString
     QEventLoop loop;
     const QPointer<QWidget> self(&page);
     QObject::connect(&page, &QObject::destroyed, &loop, &QEventLoop::quit);
+    // The client's end, meanwhile, ends the wait as the page's close does.
+    mrv::windows::WindowLoop guard(&page);
+    guard.setOnStop([&loop] { loop.quit(); });
     const auto a = QObject::connect(&query, &mrv::falloway::CCamQuery::OnStateChange, &loop, [&](short) {
         done = true;
         ok = true;
@@ -39,6 +43,10 @@ bool WaitForAnswer(QWidget& page, mrv::falloway::CCamQuery& query, const QString
         loop.exec();
     if (!self)
         throw PageClosed{};
+    if (guard.stopRequested()) {
+        query.Cancel();
+        throw PageClosed{};
+    }
     QObject::disconnect(a);
     QObject::disconnect(b);
     QString text;
@@ -59,9 +67,11 @@ void WaitOnPage(QWidget& page, int ms)
     QEventLoop loop;
     const QPointer<QWidget> self(&page);
     QObject::connect(&page, &QObject::destroyed, &loop, &QEventLoop::quit);
+    mrv::windows::WindowLoop guard(&page);
+    guard.setOnStop([&loop] { loop.quit(); });
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-    if (!self)
+    if (!self || guard.stopRequested())
         throw PageClosed{};
 }
 

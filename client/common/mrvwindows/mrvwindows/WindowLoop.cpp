@@ -72,8 +72,9 @@ bool WindowLoop::stopRequested() const { return stop_; }
 
 bool WindowLoop::pump(QEventLoop::ProcessEventsFlags flags)
 {
-    if (!stop_)
-        QCoreApplication::processEvents(flags);
+    // Asked to end, a loop that cannot end at once goes on with the events
+    // running: the close waits for it anyway.
+    QCoreApplication::processEvents(flags);
     return !stop_;
 }
 

@@ -24,7 +24,9 @@ public:
 
     // True once a close asked the loop to end, or its window went away.
     bool stopRequested() const;
-    // Runs the program's events once; false once the loop should end.
+    // Runs the program's events once; false once the loop should end. A
+    // loop that cannot end sooner (an upload to a device) may go on
+    // pumping: the close waits for it.
     bool pump(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
     // What a loop that waits on something else (a copy, a transfer) does to
     // end sooner when asked: cancel it. Called once, at the request.
