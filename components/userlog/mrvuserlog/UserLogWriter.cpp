@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 #include <cerrno>
 #include <chrono>
@@ -48,6 +49,17 @@ off_t fileSize(int fd)
 }
 
 } // namespace
+
+QString TimeText(const QDateTime& local)
+{
+    if (!local.isValid())
+        return {};
+    const QLocale locale;
+    const QString date = locale.toString(local.date(), QLocale::ShortFormat);
+    if (local.time() == QTime(0, 0))
+        return date;
+    return date + QLatin1Char(' ') + local.time().toString(QStringLiteral("HH:mm:ss"));
+}
 
 UserLogWriter::UserLogWriter(QString source)
     : source_(std::move(source))

@@ -91,6 +91,12 @@ private:
     std::unique_ptr<mrv::platform::NamedMutex> mutex_;
 };
 
+// A time as every entry writes it (a recording's start and end, a frame's,
+// an interval's ends): the general date form of the locale, the short date
+// and the time to the second, the date alone at midnight, as the recordings
+// list shows it. Empty for an invalid time.
+QString TimeText(const QDateTime& local);
+
 // The process's own writer and its routines.
 namespace gbl_funcs {
 UserLogWriter& UserLog();

@@ -271,8 +271,8 @@ RecordingFilter frmSearch::BuildFilter()
         filter.from = mrv::brennix::toDayNumber(d1);
         filter.to = mrv::brennix::toDayNumber(d2);
         filter.now = mrv::brennix::toDayNumber(now);
-        startText = QLocale().toString(d1, QLocale::ShortFormat);
-        endText = QLocale().toString(d2, QLocale::ShortFormat);
+        startText = mrv::userlog::TimeText(d1);
+        endText = mrv::userlog::TimeText(moment(cboDate2, tpEndTime));
     }
     QString pattern;
     if (chkByText->isEnabled() && chkByText->isChecked() && !txtSearch->text().isEmpty()) {

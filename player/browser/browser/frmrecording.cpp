@@ -308,14 +308,8 @@ void frmrecording::sortBy(int column, bool byClick)
 
 QString frmrecording::DateText(double day)
 {
-    const QDateTime t = mrv::brennix::fromDayNumber(day);
-    if (!t.isValid())
-        return {};
-    const QLocale locale;
-    if (t.time() == QTime(0, 0))
-        return locale.toString(t.date(), QLocale::ShortFormat);
-    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(t.time(), QStringLiteral("HH:mm:ss"));
+    // The list and the user log write a time the same way.
+    return mrv::userlog::TimeText(mrv::brennix::fromDayNumber(day));
 }
 
 QString frmrecording::StoredDateText(const QVariant& stored)

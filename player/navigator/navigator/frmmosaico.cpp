@@ -58,14 +58,15 @@ QSize screenSize()
     return screen ? screen->size() : QSize(1024, 768);
 }
 
-// A UTC FILETIME as the local date and time a person reads.
-QString localText(std::int64_t utc)
+} // namespace
+
+QString frmmosaico::logTime(std::int64_t utc)
 {
     const auto dm = mrv::brennix::modTimeFuncs::FileTimeToDate(utc);
-    const QDateTime dt = mrv::brennix::fromDayNumber(mrv::brennix::modTimeZones::UTCToLocal(dm.date));
-    return QLocale().toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           dt.time().toString(QStringLiteral("HH:mm:ss"));
+    return mrv::userlog::TimeText(mrv::brennix::fromDayNumber(mrv::brennix::modTimeZones::UTCToLocal(dm.date)));
 }
+
+namespace {
 
 // Whether a remote server can send frames re-encoded at the player's scale.
 bool serverCanReencode()
@@ -278,7 +279,7 @@ void frmmosaico::writeOpened() const
 {
     writeUserLog(5009, m_FileName + QLatin1Char('\t') + m_CameraName + QLatin1Char('\t') +
                            session::RecTypeName(static_cast<std::int16_t>(m_RecType)) + QLatin1Char('\t') +
-                           localText(rec_->StartTimeUTC()) + QLatin1Char('\t') + localText(rec_->EndTimeUTC()));
+                           logTime(rec_->StartTimeUTC()) + QLatin1Char('\t') + logTime(rec_->EndTimeUTC()));
 }
 
 bool frmmosaico::bind(const QString& brand, const QString& model, const QVariant& cadtime, const QString& wm)

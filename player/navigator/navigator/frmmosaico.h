@@ -150,6 +150,8 @@ private:
     // An arrow key or Enter for the cells; false for other keys.
     bool cellKey(int key);
     void writeUserLog(std::int32_t id, const QString& text) const;
+    // A UTC FILETIME as the user log writes it, in local time.
+    static QString logTime(std::int64_t utc);
     // The user-log entry of a recording bound.
     void writeOpened() const;
     QString askSaveName(const QString& proposed);

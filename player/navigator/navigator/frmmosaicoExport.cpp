@@ -41,13 +41,6 @@ namespace {
 constexpr std::int32_t kExportRight = 0x80000;
 const QString kAviFilter = QStringLiteral("Video for windows (AVI)|*.AVI");
 
-// A UTC FILETIME as its date and time, without a change of zone.
-QString fileTimeText(std::int64_t t)
-{
-    const auto dm = mrv::brennix::modTimeFuncs::FileTimeToDate(t);
-    return mrv::brennix::fromDayNumber(dm.date).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-}
-
 // What both exports are told of the span: the recording's files, read the
 // way the window reads them, and the marks.
 void fillSpan(mrv::avi::AviSpan& q, const mrv::brennix::CRecording& rec, const NavigatorModel& m, bool audio)
@@ -276,8 +269,8 @@ bool frmmosaico::ExportAviRecoded()
     std::int64_t tIni = 0, tFin = 0;
     rec_->GetImageDataUTC(q.iniFrame, size, tIni);
     rec_->GetImageDataUTC(q.finFrame, size, tFin);
-    writeUserLog(5012, m_FileName + QLatin1Char('\t') + path + QLatin1Char('\t') + fileTimeText(tIni) +
-                           QLatin1Char('\t') + fileTimeText(tFin));
+    writeUserLog(5012, m_FileName + QLatin1Char('\t') + path + QLatin1Char('\t') + logTime(tIni) +
+                           QLatin1Char('\t') + logTime(tFin));
     bool soundPhase = false;
     q.progress = [&progress, &soundPhase, &loop](const char* phase, int value) {
         if (!soundPhase && std::string_view(phase) == "audio") {

@@ -50,11 +50,7 @@ QDateTime localDateTime(std::int64_t utc)
 
 // The frame time of a user-log entry: the system's date-time text for a
 // recording kept in UTC, a fixed form for one kept in local time.
-QString logTime(const QDateTime& t, bool utcRecording)
-{
-    return utcRecording ? QLocale().toString(t, QLocale::ShortFormat)
-                        : t.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-}
+
 
 void critical(QWidget* owner, const QString& text)
 {
@@ -141,7 +137,7 @@ void PlaybackFrameOut::save()
     }
     const std::int64_t utc = frameTimeUTC(w_.CurrentFrame());
     mrv::userlog::gbl_funcs::WriteUserLog(5023, w_.LogLabel() + QLatin1Char('\t') + QString::number(w_.CurrentFrame()) +
-                                                    QLatin1Char('\t') + logTime(localDateTime(utc), rec->UTC()) +
+                                                    QLatin1Char('\t') + mrv::userlog::TimeText(localDateTime(utc)) +
                                                     QLatin1Char('\t') + path);
 }
 
@@ -212,7 +208,7 @@ void PlaybackFrameOut::print()
         critical(&w_, GetTextOrEnglish(20106));
         return;
     }
-    const QString time = rec->UTC() ? logTime(shown, true) : logTime(dateTimeOf(utc), false);
+    const QString time = mrv::userlog::TimeText(rec->UTC() ? shown : dateTimeOf(utc));
     const QString device = printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName();
     mrv::userlog::gbl_funcs::WriteUserLog(5025, w_.LogLabel() + QLatin1Char('\t') + QString::number(w_.CurrentFrame()) +
                                                     QLatin1Char('\t') + time + QLatin1Char('\t') + device);

@@ -53,15 +53,21 @@ namespace mrv::player {
 
 using namespace video_parts;
 
-QString video_parts::localText(std::int64_t utc)
+QDateTime video_parts::localTime(std::int64_t utc)
 {
     const auto dm = mrv::brennix::modTimeFuncs::FileTimeToDate(utc);
-    const double local = mrv::brennix::modTimeZones::UTCToLocal(dm.date);
-    const QDateTime dt = mrv::brennix::fromDayNumber(local);
+    return mrv::brennix::fromDayNumber(mrv::brennix::modTimeZones::UTCToLocal(dm.date));
+}
+
+QString video_parts::localText(std::int64_t utc)
+{
+    const QDateTime dt = localTime(utc);
     const QLocale locale;
     return locale.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            dt.time().toString(QStringLiteral("HH:mm:ss"));
 }
+
+QString video_parts::logTime(std::int64_t utc) { return mrv::userlog::TimeText(localTime(utc)); }
 
 frmVideoPlayer::frmVideoPlayer(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -465,7 +471,7 @@ void frmVideoPlayer::bindRecording(std::unique_ptr<CRecording> owned, CRecording
         LoadTextEvents();
         writeUserLog(5054, logLabel_ + QLatin1Char('\t') + camName_ + QLatin1Char('\t') +
                                session::RecTypeName(static_cast<std::int16_t>(recType_)) + QLatin1Char('\t') +
-                               localText(rec_->StartTimeUTC()) + QLatin1Char('\t') + localText(rec_->EndTimeUTC()));
+                               logTime(rec_->StartTimeUTC()) + QLatin1Char('\t') + logTime(rec_->EndTimeUTC()));
     }
 }
 

@@ -7,9 +7,7 @@
 
 #include "browser/frmChangeExpiration.h"
 #include "browser/frmrecording.h"
-#include "navigator/NavigatorPrompter.h"
 #include "navigator/frmmosaico.h"
-#include "playback/PlaybackWindows.h"
 #include "smartsearch/frmSmartSearch.h"
 
 #include <QDir>
@@ -22,42 +20,15 @@
 using namespace mrv::player;
 using mrv::desktoptest::spinUntil;
 using test::PlayerHome;
+using test::SaveTo;
 
 namespace {
-
-class SaveTo : public mrv::navigator::NavigatorPrompter {
-public:
-    explicit SaveTo(QString path) : path_(std::move(path)) { mrv::navigator::setPrompter(this); }
-    ~SaveTo() override { mrv::navigator::setPrompter(nullptr); }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override
-    {
-        return path_;
-    }
-    bool ChooseCompression(QWidget*, mrv::avi::CompressionOptions&) override { return true; }
-
-private:
-    QString path_;
-};
-
-QWidget* open(frmPlayerWindow::Kind kind, int id)
-{
-    PlaybackWindow* w = NewPlaybackWindow(kind);
-    auto* widget = dynamic_cast<QWidget*>(w);
-    if (!widget || !w->LoadRecording(id))
-        return nullptr;
-    widget->show();
-    return widget;
-}
 
 TEST(TessaroClosing, ThePlayerClosedDuringALoopEndsItFirst)
 {
     PlayerHome home("0");
-    const QString dsc = home.makeRecording(QStringLiteral("close"), 30);
-    if (dsc.isEmpty())
+    if (!home.addRecording(QStringLiteral("close"), 30))
         GTEST_SKIP() << "ffmpeg is not installed";
-    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,endtime,file) values (3,1,0,45000,"
-                                "45000.01,?)")
-              << dsc);
     const QString out = home.path(QStringLiteral("span.avi"));
     SaveTo prompter(out);
     using Kind = frmPlayerWindow::Kind;
@@ -90,7 +61,7 @@ TEST(TessaroClosing, ThePlayerClosedDuringALoopEndsItFirst)
         home.boxes.shown.clear();
         ASSERT_EQ(test::start({}), mdl_main::kRunning);
         QPointer<frmmain> main(mdl_main::MainWindow());
-        QPointer<QWidget> w(open(c.kind, 3));
+        QPointer<QWidget> w(test::openRecording(c.kind, 3));
         ASSERT_NE(w, nullptr);
         if (auto* nav = qobject_cast<mrv::navigator::frmmosaico*>(w.data())) {
             nav->SelectCell(2);

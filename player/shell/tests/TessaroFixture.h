@@ -4,6 +4,8 @@
 // start with its standard input.
 #include "desktoptest/DesktopTest.h"
 
+#include "navigator/NavigatorPrompter.h"
+#include "playback/PlaybackWindows.h"
 #include "tessaro/frmmain.h"
 #include "tessaro/mdl_main.h"
 
@@ -30,6 +32,18 @@ public:
         for (int cam = 1; cam <= 2; ++cam)
             exec(mrv::brennix::Sql("insert into ref (cod,nm,imageproc) values (?,?,'')")
                  << cam << QStringLiteral("Camera %1").arg(cam));
+    }
+    // Row 3 of camera 1 naming a recording of `seconds` made by makeRecording;
+    // false when ffmpeg is missing.
+    bool addRecording(const QString& name, int seconds)
+    {
+        const QString dsc = makeRecording(name, seconds);
+        if (dsc.isEmpty())
+            return false;
+        exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,endtime,file) values (3,1,0,45000,"
+                               "45000.01,?)")
+             << dsc);
+        return true;
     }
     ~PlayerHome()
     {
@@ -58,6 +72,34 @@ private:
     QByteArray bytes_;
     std::FILE* file_ = nullptr;
 };
+
+// The navigator's export dialogs answered: the save dialog with `path`, the
+// compression options as they stand.
+class SaveTo : public mrv::navigator::NavigatorPrompter {
+public:
+    explicit SaveTo(QString path) : path_(std::move(path)) { mrv::navigator::setPrompter(this); }
+    ~SaveTo() override { mrv::navigator::setPrompter(nullptr); }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override
+    {
+        return path_;
+    }
+    bool ChooseCompression(QWidget*, mrv::avi::CompressionOptions&) override { return true; }
+
+private:
+    QString path_;
+};
+
+// A player window of `kind` bound to recording `id` and shown; null when
+// the binding failed.
+inline QWidget* openRecording(frmPlayerWindow::Kind kind, int id)
+{
+    PlaybackWindow* w = NewPlaybackWindow(kind);
+    auto* widget = dynamic_cast<QWidget*>(w);
+    if (!widget || !w->LoadRecording(id))
+        return nullptr;
+    widget->show();
+    return widget;
+}
 
 inline int start(const QStringList& items, const QByteArray& input = {})
 {

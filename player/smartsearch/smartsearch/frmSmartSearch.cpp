@@ -443,7 +443,7 @@ void frmSmartSearch::setRecDSC(std::unique_ptr<CRecording> rec)
     SetFrame(1, true, true, false);
     const auto local = [](std::int64_t utc) {
         const auto dm = mrv::brennix::modTimeFuncs::FileTimeToDate(utc);
-        return mrv::brennix::fromDayNumber(mrv::brennix::modTimeZones::UTCToLocal(dm.date)).toString(Qt::ISODate);
+        return mrv::userlog::TimeText(mrv::brennix::fromDayNumber(mrv::brennix::modTimeZones::UTCToLocal(dm.date)));
     };
     writeLog(5038, QStringList{m_FileName, m_CameraName, session::RecTypeName(m_RecType), local(r.StartTimeUTC()),
                                local(r.EndTimeUTC())}
