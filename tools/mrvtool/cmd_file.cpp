@@ -91,7 +91,9 @@ int exists(C_FileSystem& files, const Args& args)
 int rm(C_FileSystem& files, const Args& args)
 {
     if (files.KillFile(args[0]) != 0)
-        return fail("nothing deleted: " + args[0] + " matches no file, or the server refused it");
+        return fail("not deleted: " + args[0] +
+                    " matches no file, a file it matches is open in a writer or a player (that one is kept), or the "
+                    "server refused it");
     print("result", 0);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "files/C_FileSystem.h"
 
 #include "files/modNetShare.h"
+#include "recording/RecordingSet.h"
 
 #include <QtEndian>
 
@@ -111,7 +112,9 @@ std::int16_t C_FileSystem::KillFile(const std::string& p_FileName)
         if (entry.is_directory(fileEc))
             continue;
         ++matched;
-        if (!fs::remove(entry.path(), fileEc))
+        // A file a writer or a player has open is not deleted under it (a
+        // recording being made would go on into nothing).
+        if (FileInUse(entry.path().string()) || !fs::remove(entry.path(), fileEc))
             result = -1;
     }
     return matched == 0 ? -1 : result;

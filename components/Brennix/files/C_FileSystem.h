@@ -40,8 +40,9 @@ public:
     bool ExistFile(const std::string& p_FileName);
     // The roots of the service machine's drives (always remote); 0 or -1.
     std::int16_t GetDrives(QStringList& p_ArrData);
-    // Deletes every file the path matches ('*' and '?' in the file name);
-    // 0, or -1 when nothing matched, a file could not be deleted or the
+    // Deletes every file the path matches ('*' and '?' in the file name),
+    // except those a writer or a player has open (FileInUse); 0, or -1 when
+    // nothing matched, a file was kept or could not be deleted, or the
     // service refused.
     std::int16_t KillFile(const std::string& p_FileName);
     // The service has no configuration reload: always -1, nothing sent.

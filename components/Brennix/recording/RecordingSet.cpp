@@ -96,6 +96,18 @@ bool RecordingSetInUse(const std::string& base)
     return held;
 }
 
+bool FileInUse(const std::string& path)
+{
+    const fs::path file(path);
+    const int folder = ::open(file.has_parent_path() ? file.parent_path().c_str() : ".",
+                              O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool held = RecordingSetInUse(folder, {file.filename().string()});
+    ::close(folder);
+    return held;
+}
+
 std::string LiteralPattern(const std::string& base)
 {
     // A bracket expression holds one character literally, without the

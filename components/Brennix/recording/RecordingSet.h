@@ -29,6 +29,8 @@ std::vector<std::string> RecordingSetNames(int folder, const std::string& name);
 // nobody can open the set between this probe and what the caller does next.
 bool RecordingSetInUse(int folder, const std::vector<std::string>& names);
 bool RecordingSetInUse(const std::string& base);
+// The same for one file.
+bool FileInUse(const std::string& path);
 
 // The base's file name as a pattern of the file commands ("*" and "?"
 // wildcards) that matches only that name.
