@@ -30,6 +30,12 @@ The attacks (the service, then what the attackers hold):
                   statements it takes seconds itself (the engine's
                   statements slow one another), so it is served when its
                   right count comes within the client's 10 s, not 1 s
+  sql-write       the same channel: 8 connections each sending a statement
+                  (command 1) that inserts the count of a select lasting for
+                  seconds, again once answered; the client is another
+                  program's writer, `mrvtool db exec` of an insert on the
+                  database file, served when committed within its busy time
+                  (10 s)
   sql-silent      the same channel: 2048 connections that send nothing; the
                   client asks the version (command 10)
   sql-login       the same channel: 2048 connections that each asked the
@@ -88,7 +94,7 @@ stream client, so that what they end comes back as the attackers keep it
 up). --scale multiplies the attackers' connection counts (at least one an
 address). A client's time runs from its connect to its whole answer (a
 device's 0.2 s pause left out); it is served when that is within 1 s
-(sql-rotate: 10 s). The service's memory: idle is VmRSS after start and one
+(sql-rotate and sql-write: 10 s). The service's memory: idle is VmRSS after start and one
 served client; peak is VmHWM over the attack (reset when it begins,
 /proc/PID/clear_refs), or the highest VmRSS sampled where that reset is
 refused. Each row:
@@ -108,7 +114,7 @@ conns: the attackers' connections open when the first client came; opened:
 all they opened over the run (those the service closed opened again).
 
 verdict says "holds" when every probe was served (within 1 s but for
-sql-rotate) and the peak is at most twice the idle memory, and which of the
+sql-rotate and sql-write) and the peak is at most twice the idle memory, and which of the
 two missed otherwise. The script ends with 0 whatever the verdicts (a
 service that does not start or answer its first client ends it with 1).
 With a sanitizer tree, the services get quarantine_size_mb=1 added to
@@ -138,7 +144,7 @@ from trace_peer import decode as unscramble, encode as scramble  # noqa: E402  t
 MODEM = os.path.join(ROOT, "services/messaging/tests/modem_peer.py")
 CAMERA = os.path.join(ROOT, "bench/relay/relay_peers.py")
 SERVED_S = 1.0
-SERVED_WITHIN = {"sql-rotate": 10.0}  # the rows whose client is served within longer
+SERVED_WITHIN = {"sql-rotate": 10.0, "sql-write": 10.0}  # the rows whose client is served within longer
 CLIENT = "127.0.0.200"
 PASSWORD = b"Secret1"
 
@@ -395,7 +401,7 @@ class Publishing(Service):
 
     def start(self):
         self.port = free_port()
-        self.installation({"PUB": PASSWORD.decode()})
+        self.db = self.installation({"PUB": PASSWORD.decode()})
         self.spawn("lindqvar", f"-DEBUG$PORT#{self.port}")
         self.wait_listening(self.port)
 
@@ -454,6 +460,16 @@ class Publishing(Service):
         self.writes = getattr(self, "writes", 0) + 1
         insert = b"insert or replace into prms (nm, val) values ('AttackProbe', '%d')" % self.writes
         return timed(self.port, lambda s: (self.ask(s, 1, insert) or (0, b""))[1] == b"\0\0\0\0")
+
+    def probe_local_write(self):
+        """Another program's insert on the database file (mrvtool db exec):
+        its time, None when it failed (the lock not had within its busy time)."""
+        self.writes = getattr(self, "writes", 0) + 1
+        t0 = time.monotonic()
+        done = subprocess.run([os.path.join(self.bin_dir, "mrvtool"), "db", "exec", "--db", self.db,
+                               f"insert or replace into prms (nm, val) values ('LocalProbe', '{self.writes}')"],
+                              env=self.env, capture_output=True).returncode == 0
+        return time.monotonic() - t0 if done else None
 
     def session(self, s):
         """The instance of a new image processing session on `s` (0: none)."""
@@ -886,6 +902,18 @@ def attack_sql_batch(svc, addresses, scale):
     return Held(svc.port, addresses, each(int(8 * scale), addresses), lambda s, a, i: s.sendall(request), again)
 
 
+LONG_WRITE = (b"insert or replace into prms (nm, val) select 'Flood', count(*) from "
+              b"(with recursive c(x) as (select 1 union all select x+1 from c where x<5000000000) select x from c)")
+
+
+def attack_sql_write(svc, addresses, scale):
+    def again(s, a, i):
+        sql_reply(s)
+        s.sendall(sql_request(1, LONG_WRITE))
+    return Held(svc.port, addresses, each(int(8 * scale), addresses),
+                lambda s, a, i: s.sendall(sql_request(1, LONG_WRITE)), again)
+
+
 def attack_sql_rotate(svc, addresses, scale):
     return Rotating(svc.port, 0, addresses, lambda s: s.sendall(sql_request(0, ENDLESS)), 3600.0, 0)
 
@@ -971,6 +999,7 @@ ATTACKS = {
     "sql-long": (Publishing, attack_sql_long, "probe_select"),
     "sql-batch": (Publishing, attack_sql_batch, "probe_write"),
     "sql-rotate": (Publishing, attack_sql_rotate, "probe_count"),
+    "sql-write": (Publishing, attack_sql_write, "probe_local_write"),
     "sql-silent": (Publishing, attack_sql_silent, "probe_version"),
     "sql-login": (Publishing, attack_sql_login, "probe_version"),
     "sql-guess": (Publishing, attack_sql_guess, "probe_newcomer"),

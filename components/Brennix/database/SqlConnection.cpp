@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace mrv::brennix {
@@ -260,6 +261,11 @@ struct SqlConnection::Guard {
     // Set while the connection's owner runs its own transaction statements.
     bool ownTransaction = false;
     std::string reason;
+    sqlite3* handle = nullptr;
+    // Since when the running statement (or batch) holds the write lock, as
+    // its steps have seen; max while it holds none.
+    std::chrono::steady_clock::time_point writingSince = std::chrono::steady_clock::time_point::max();
+    std::chrono::steady_clock::time_point busySince;
 };
 
 namespace {
@@ -322,9 +328,49 @@ int remoteAuthorizer(void* data, int action, const char* a3, const char* a4, con
 
 constexpr int kProgressSteps = 100;
 
-int remoteProgress(void* data)
+using SteadyClock = std::chrono::steady_clock;
+
+// A hold of the write lock longer than this leaves the lock to the other
+// programs' writers for kWriteRest before a restricted connection takes it
+// again. SQLite's busy wait polls every 100 ms once it has waited a little,
+// so the rest lets such a writer poll a few times even on a loaded machine.
+constexpr auto kLongWrite = std::chrono::milliseconds(100);
+constexpr auto kWriteRest = std::chrono::milliseconds(500);
+// The busy time of a restricted connection's statement that waits for the lock.
+constexpr auto kBusyWait = std::chrono::milliseconds(10000);
+
+// When the restricted connections of this process may take the write lock
+// again (steady clock, in its ticks).
+std::atomic<SteadyClock::rep> g_writeTurnAt{0};
+
+SteadyClock::time_point writeTurnAt() { return SteadyClock::time_point(SteadyClock::duration(g_writeTurnAt.load())); }
+
+// The hold of the write lock ended (commit or rollback): a long one leaves
+// the lock to others for a while.
+void endWrite(SqlConnection::Guard* guard)
 {
-    auto* guard = static_cast<SqlConnection::Guard*>(data);
+    const auto now = SteadyClock::now();
+    if (guard->writingSince != SteadyClock::time_point::max() && now - guard->writingSince > kLongWrite) {
+        const auto turn = (now + kWriteRest).time_since_epoch().count();
+        auto at = g_writeTurnAt.load();
+        while (at < turn && !g_writeTurnAt.compare_exchange_weak(at, turn)) {
+        }
+    }
+    guard->writingSince = SteadyClock::time_point::max();
+}
+
+int remoteCommit(void* data)
+{
+    endWrite(static_cast<SqlConnection::Guard*>(data));
+    return 0;
+}
+
+void remoteRollback(void* data) { endWrite(static_cast<SqlConnection::Guard*>(data)); }
+
+// Why the running statement is to stop now, whatever it is doing (running,
+// or waiting for the lock); false when it goes on.
+bool stopAsked(SqlConnection::Guard* guard, SteadyClock::time_point now)
+{
     if (guard->stopping.load(std::memory_order_relaxed))
         guard->reason = "stopped: the service is stopping";
     else if (guard->interrupted.load(std::memory_order_relaxed))
@@ -332,13 +378,51 @@ int remoteProgress(void* data)
     else if (guard->makeWay.load(std::memory_order_relaxed)) {
         guard->reason = "stopped: other clients' statements go first";
         guard->madeWay = true;
-    } else if (std::chrono::steady_clock::now() > guard->deadline)
+    } else if (now > guard->deadline)
         guard->reason = "stopped: the statement ran longer than " + std::to_string(guard->bounds.statementMs) + " ms";
-    else if (sqlite3_memory_used() > guard->bounds.memoryBytes)
+    else
+        return false;
+    return true;
+}
+
+int remoteProgress(void* data)
+{
+    auto* guard = static_cast<SqlConnection::Guard*>(data);
+    const auto now = SteadyClock::now();
+    if (stopAsked(guard, now))
+        return 1;
+    if (sqlite3_memory_used() > guard->bounds.memoryBytes) {
         guard->reason =
             "stopped: the statement took more than " + std::to_string(guard->bounds.memoryBytes) + " bytes of memory";
-    else
+        return 1;
+    }
+    if (sqlite3_txn_state(guard->handle, nullptr) == SQLITE_TXN_WRITE) {
+        if (guard->writingSince == SteadyClock::time_point::max())
+            guard->writingSince = now;
+        else if (now - guard->writingSince > std::chrono::milliseconds(guard->bounds.writeLockMs)) {
+            guard->reason = "stopped: the statement held the database's write lock longer than " +
+                            std::to_string(guard->bounds.writeLockMs) + " ms";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// A statement that finds the lock taken waits for it, and for the rest
+// others are given after a long hold, unless it is to stop.
+int remoteBusy(void* data, int count)
+{
+    auto* guard = static_cast<SqlConnection::Guard*>(data);
+    const auto now = SteadyClock::now();
+    if (count == 0)
+        guard->busySince = now;
+    if (stopAsked(guard, now) || now - guard->busySince > kBusyWait)
         return 0;
+    const auto turn = writeTurnAt();
+    if (now < turn)
+        std::this_thread::sleep_until(turn + std::chrono::milliseconds(5));
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(count + 1, 10) * 10));
     return 1;
 }
 
@@ -594,7 +678,11 @@ bool SqlConnection::restrictToRemoteStatements(const RemoteBounds& bounds)
     sqlite3_limit(h, SQLITE_LIMIT_COMPOUND_SELECT, bounds.compoundSelects);
     sqlite3_limit(h, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, bounds.likePattern);
     sqlite3_limit(h, SQLITE_LIMIT_FUNCTION_ARG, bounds.functionArgs);
+    guard_->handle = h;
     sqlite3_progress_handler(h, kProgressSteps, remoteProgress, guard_.get());
+    sqlite3_busy_handler(h, remoteBusy, guard_.get());
+    sqlite3_commit_hook(h, remoteCommit, guard_.get());
+    sqlite3_rollback_hook(h, remoteRollback, guard_.get());
     return sqlite3_set_authorizer(h, remoteAuthorizer, guard_.get()) == SQLITE_OK &&
            sqlite3_limit(h, SQLITE_LIMIT_ATTACHED, -1) == 0 && sqlite3_limit(h, SQLITE_LIMIT_LENGTH, -1) == bounds.valueBytes;
 }
@@ -605,6 +693,14 @@ void SqlConnection::beginStatement()
         return;
     guard_->reason.clear();
     guard_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_->bounds.statementMs);
+}
+
+void SqlConnection::awaitWriteTurn()
+{
+    if (!guard_)
+        return;
+    for (auto now = SteadyClock::now(); now < writeTurnAt() && !stopAsked(guard_.get(), now); now = SteadyClock::now())
+        std::this_thread::sleep_for(std::min<SteadyClock::duration>(writeTurnAt() - now, std::chrono::milliseconds(20)));
 }
 
 QString SqlConnection::refusal(const QSqlError& error) const

@@ -53,6 +53,10 @@ public:
     // The bounds of a connection that runs statements others send.
     struct RemoteBounds {
         int statementMs = 8000;                  // the running time of a statement
+        // How long a statement (a batch as a whole) may hold the file's
+        // write lock: well within the busy time of the suite's other
+        // writers (10 s), which wait for it.
+        int writeLockMs = 2000;
         std::int64_t memoryBytes = 256ll << 20;  // the engine's memory while it runs
         int valueBytes = 256 * 1024;             // a text, a blob or a row
         int sqlBytes = 1 << 20;                  // the text of a statement
@@ -72,6 +76,15 @@ public:
     bool restrictToRemoteStatements(const RemoteBounds& bounds);
     // Starts the time of the next statement of a restricted connection.
     void beginStatement();
+    // Before a statement of a restricted connection that may write: waits
+    // while the file's write lock is left to the other programs' writers.
+    // Once a restricted connection has held the lock for more than a moment
+    // (a long statement that writes), these connections take it again only
+    // after a pause in which the writers that waited for it (polling every
+    // 100 ms) have had it, so that back-to-back long writes of many clients
+    // keep no other program's writer out. Their statements that already
+    // wait for the lock wait for the pause too.
+    void awaitWriteTurn();
     // Runs one transaction statement of the connection's owner ("BEGIN
     // IMMEDIATE", "COMMIT", "ROLLBACK"), which a restricted connection
     // refuses to the statements it runs for others. False when it failed.

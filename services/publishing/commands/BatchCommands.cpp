@@ -52,6 +52,8 @@ void handleStatementBatch(SqlSession& session, const Request& request, Reply& re
     // goes on, however long its statements run.
     const bool writes = std::any_of(statements.cbegin(), statements.cend(),
                                     [&](const QString& s) { return !connection.isReadOnlyStatement(s); });
+    if (writes)
+        connection.awaitWriteTurn();
     if (!connection.transaction(writes ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED")) {
         reply.data = failure(-1, connection.refusal());
         return;

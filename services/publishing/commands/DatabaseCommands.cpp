@@ -197,6 +197,7 @@ void handleExecuteSql(SqlSession& session, const Request& request, Reply& reply)
     bool done = false;
     if (session.connection && requestSql(request, sql)) {
         session.connection->beginStatement();
+        session.connection->awaitWriteTurn();
         QSqlQuery query(session.connection->database());
         done = query.exec(sql);
         if (!done)

@@ -334,6 +334,51 @@ TEST_F(Lindqvar, BatchesThatOnlyReadKeepNoWriterOut)
         ::close(fd);
 }
 
+// Long statements that write used to hold the file's write lock back to
+// back: eight connections each inserting the count of an endless select
+// kept every other program's writer out until its busy time (10 s) ran
+// out with "database is locked". Now a statement holds the lock for a
+// bounded time, and after a long hold the others' writers have it first.
+TEST_F(Lindqvar, LongStatementsThatWriteKeepNoOtherWriterOut)
+{
+    const QByteArray longWrite =
+        "insert or replace into prms (nm, val) select 'Flood', count(*) from "
+        "(with recursive c(x) as (select 1 union all select x+1 from c where x<5000000000) select x from c)";
+    const struct {
+        const char* what;
+        QByteArray request;
+    } cases[] = {
+        {"command 1", request(1, longWrite)},
+        {"a batch", request(mrv::brennix::StatementBatch::kCommand, mrv::brennix::StatementBatch::encode({QString::fromLatin1(longWrite)}))},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> writers;
+        for (int a = 2; a <= 9; ++a) {
+            const int fd = mrv::testpeers::dialFrom(("127.0.0." + std::to_string(a)).c_str(), port);
+            ASSERT_GE(fd, 0);
+            writers.push_back(fd);
+            ASSERT_EQ(::send(fd, c.request.constData(), c.request.size(), MSG_NOSIGNAL), c.request.size()) << c.what;
+        }
+        // Once one of them holds the lock, as a program that does not wait sees.
+        mrv::brennix::SqlConnection probe;
+        ASSERT_TRUE(probe.open(home.database()));
+        QSqlQuery noWait(probe.database());
+        ASSERT_TRUE(noWait.exec(QStringLiteral("pragma busy_timeout=0")));
+        bool held = false;
+        for (QDeadlineTimer deadline(30000); !held && !deadline.hasExpired(); QThread::msleep(10)) {
+            held = !noWait.exec(QStringLiteral("begin immediate"));
+            if (!held)
+                noWait.exec(QStringLiteral("rollback"));
+        }
+        ASSERT_TRUE(held) << c.what;
+        // A program of its own, waiting its usual busy time.
+        EXPECT_EQ(home.db.Execute("insert or replace into prms (nm, val) values ('Local', '1')"), 0)
+            << c.what << ": " << home.db.lastError().toStdString();
+        for (const int fd : writers)
+            ::close(fd);
+    }
+}
+
 // Command 7 reads at most the service's cap at once, however many bytes are
 // asked for; the client library asks for the rest, part by part.
 TEST_F(Lindqvar, LargeReadsComeInPartsOfBoundedSize)
