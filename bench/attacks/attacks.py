@@ -45,6 +45,15 @@ The attacks (the service, then what the attackers hold):
                   turn (left open until answered, 10 s at most); the client
                   logs in with the right password from an address never used
                   before (127.0.0.201 on) and asks the version
+  sql-guess-rotate the same channel: every 0.2 s ADDRS wrong channel
+                  passwords, each from a network (a /24) never used before
+                  (127.1.0.1, 127.1.1.1 on); the client logs in from a
+                  network that logged in before the attack (127.0.0.200) and
+                  asks the version; the verdict's note gives the guesses the
+                  service looked at (its log's "wrong password" lines) of
+                  those it was sent, and what a right password from a never
+                  seen network got beside each client (127.251.K.1):
+                  answered, or refused and how fast
   sessions        the same service's image processing sessions (command 34):
                   256 sessions (16 a connection), the client asks for one
   sup-keepalive   supervision service (tebbrin), its channel: 128
@@ -461,6 +470,42 @@ class Publishing(Service):
         insert = b"insert or replace into prms (nm, val) values ('AttackProbe', '%d')" % self.writes
         return timed(self.port, lambda s: (self.ask(s, 1, insert) or (0, b""))[1] == b"\0\0\0\0")
 
+    def probe_known_network(self):
+        """probe_version from CLIENT, whose network logged in before the
+        attack, and beside it a right password from a network never seen
+        (127.251.K.1), whose outcome the note gives."""
+        t = self.probe_version()
+        self.strangers = getattr(self, "strangers", [])
+        k = len(self.strangers)
+        t0 = time.monotonic()
+        s = dial(self.port, f"127.251.{k % 256}.1")
+        answer = None
+        if s is not None:
+            with s:
+                try:
+                    answer = self.ask(s, 10, b"MAJOR")
+                except OSError:
+                    pass
+        self.strangers.append((answer is not None and answer[0] != -1 and answer[1] != b"" and
+                               unscramble(answer[1]) == b"7", answer is not None, time.monotonic() - t0))
+        return t
+
+    def note(self):
+        strangers = getattr(self, "strangers", [])[1:]  # the first came before the attack
+        if not strangers:
+            return None
+        log = ""
+        for name in sorted(os.listdir(os.path.join(self.home, "log"))):
+            if name.startswith("pub"):
+                with open(os.path.join(self.home, "log", name), errors="replace") as f:
+                    log += f.read()
+        checked = log.count("wrong password)")
+        refused = log.count("not checked)")
+        served = sum(1 for ok, _, _ in strangers if ok)
+        told = [t for ok, answered, t in strangers if answered and not ok]
+        return (f"guesses looked at {checked} of {checked + refused}; never-seen network's client served "
+                f"{served}/{len(strangers)}" + (f", refused in {max(told) * 1000:.0f} ms at most" if told else ""))
+
     def probe_local_write(self):
         """Another program's insert on the database file (mrvtool db exec):
         its time, None when it failed (the lock not had within its busy time)."""
@@ -791,11 +836,13 @@ class Rotating:
 
 class Guessing:
     """Wrong channel passwords, `per_second` of them, each sent as the
-    version request of a new connection from the next of `addresses`; a
-    connection is closed once answered or after `keep` seconds."""
+    version request of a new connection from the next of `addresses` (or
+    from `source(n)` for the n-th guess); a connection is closed once
+    answered or after `keep` seconds."""
 
-    def __init__(self, port, addresses, per_second, keep=10.0):
+    def __init__(self, port, addresses, per_second, keep=10.0, source=None):
         self.port, self.addresses, self.per_second, self.keep = port, addresses, per_second, keep
+        self.source = source or (lambda n: attacker(n % addresses))
         self.socks = []  # (socket, opened at)
         self.opened = 0
         self.running = True
@@ -814,7 +861,7 @@ class Guessing:
                     kept.append((s, at))
             self.socks = kept
             if now >= due:
-                s = dial(self.port, attacker(self.opened % self.addresses), timeout=2)
+                s = dial(self.port, self.source(self.opened), timeout=2)
                 self.opened += 1
                 if s is not None:
                     try:
@@ -930,6 +977,12 @@ def attack_sql_guess(svc, addresses, scale):
     return Guessing(svc.port, addresses, 4 * scale)
 
 
+def attack_sql_guess_rotate(svc, addresses, scale):
+    # ADDRS every 0.2 s, each from a /24 never used before.
+    return Guessing(svc.port, addresses, 5 * addresses * scale,
+                    source=lambda n: f"127.{1 + n // 256 % 250}.{n % 256}.1")
+
+
 def attack_sessions(svc, addresses, scale):
     # One address alone tries for every session; sixteen a connection.
     total = max(1, int(256 * scale))
@@ -1003,6 +1056,7 @@ ATTACKS = {
     "sql-silent": (Publishing, attack_sql_silent, "probe_version"),
     "sql-login": (Publishing, attack_sql_login, "probe_version"),
     "sql-guess": (Publishing, attack_sql_guess, "probe_newcomer"),
+    "sql-guess-rotate": (Publishing, attack_sql_guess_rotate, "probe_known_network"),
     "sessions": (Publishing, attack_sessions, "probe_session"),
     "sup-keepalive": (Supervision, attack_sup(b"5"), "probe"),
     "sup-login": (Supervision, attack_sup(SUBSCRIBE), "probe"),
@@ -1016,7 +1070,7 @@ ATTACKS = {
 }
 # The attacks from ever new addresses: their rows keep the services' own
 # networks of addresses.
-EVER_NEW = {"alarm-rotate", "sup-rotate", "relay-rotate", "sql-rotate"}
+EVER_NEW = {"alarm-rotate", "sup-rotate", "relay-rotate", "sql-rotate", "sql-guess-rotate"}
 
 
 def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold, own_networks):
@@ -1024,6 +1078,7 @@ def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold, own_netw
     svc = kind(bin_dir, env)
     svc.own_networks = own_networks or name not in EVER_NEW
     failed = True
+    note = None
     try:
         svc.start()
         probe = getattr(svc, probe_name)
@@ -1042,6 +1097,7 @@ def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold, own_netw
             time.sleep(max(0.0, due - time.monotonic()) if k + 1 < probes else 0.0)
         peak = memory.peak_kb()
         held.close()
+        note = svc.note() if getattr(svc, "note", None) else None
         if svc.proc.poll() is not None:
             raise RuntimeError(f"{svc.name} ended with {svc.proc.returncode} during the attack (home {svc.home})")
         failed = False
@@ -1060,7 +1116,8 @@ def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold, own_netw
     if getattr(svc, "breach", None) and svc.breach():
         misses.append(svc.breach())
     print(f"{name:<14} {addresses:>5} {conns:>6} {held.opened:>7} {len(served):>4}/{len(times):<4} {median:>9} {worst:>8} "
-          f"{idle / 1024:>7.1f} {peak / 1024:>7.1f} {ratio:>5.2f}  {', '.join(misses) or 'holds'}", flush=True)
+          f"{idle / 1024:>7.1f} {peak / 1024:>7.1f} {ratio:>5.2f}  {', '.join(misses) or 'holds'}" +
+          (f" ({note})" if note else ""), flush=True)
 
 
 def main():

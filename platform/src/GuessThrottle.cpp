@@ -13,8 +13,8 @@ GuessThrottle::GuessThrottle()
 
 GuessThrottle::GuessThrottle(const Limits& limits)
     : limits_(limits)
-    , tokens_(limits.globalBurst)
 {
+    newcomers_.tokens = reserve_.tokens = limits.globalBurst;
 }
 
 GuessThrottle::Source* GuessThrottle::find(const std::string& source, Clock::time_point now)
@@ -34,31 +34,21 @@ std::string GuessThrottle::networkOf(const std::string& source) const
     return ConnectionAdmission::networkOf(source, {.ipv4Prefix = limits_.ipv4Prefix, .ipv6Prefix = limits_.ipv6Prefix});
 }
 
-bool GuessThrottle::unmarked(const Source* s, const std::string& source, Clock::time_point now)
+GuessThrottle::Budget& GuessThrottle::budgetOf(const std::string& source)
 {
-    if (s && s->failures > 0)
-        return false;
-    if (networks_.size() >= kNetworksKept)
-        forgetQuiet(now);
-    if (networks_.size() >= kNetworksKept)
-        return false; // too many to tell a new one from a forgotten one
-    const auto it = networks_.find(networkOf(source));
-    return it == networks_.end() || now - it->second >= limits_.forgetAfter;
+    return known_.count(networkOf(source)) ? reserve_ : newcomers_;
 }
 
-bool GuessThrottle::spend(Clock::time_point now)
+bool GuessThrottle::hasRoom(Budget& budget, Clock::time_point now)
 {
-    if (!refilled_)
-        refilled_ = now;
-    if (now > *refilled_) {
-        const double seconds = std::chrono::duration<double>(now - *refilled_).count();
-        tokens_ = std::min<double>(limits_.globalBurst, tokens_ + seconds * limits_.globalPerSecond);
-        refilled_ = now;
+    if (!budget.refilled)
+        budget.refilled = now;
+    if (now > *budget.refilled) {
+        const double seconds = std::chrono::duration<double>(now - *budget.refilled).count();
+        budget.tokens = std::min<double>(limits_.globalBurst, budget.tokens + seconds * limits_.globalPerSecond);
+        budget.refilled = now;
     }
-    if (tokens_ < 1)
-        return false;
-    tokens_ -= 1;
-    return true;
+    return budget.tokens >= 1;
 }
 
 std::optional<GuessThrottle::Clock::time_point> GuessThrottle::checkAt(const std::string& source,
@@ -67,30 +57,23 @@ std::optional<GuessThrottle::Clock::time_point> GuessThrottle::checkAt(const std
     const Source* s = find(source, now);
     if (s && now < s->waitUntil)
         return s->waitUntil;
-    if ((s && s->passed) || unmarked(s, source, now))
+    if (s && s->passed)
         return now;
-    if (spend(now))
+    if (hasRoom(budgetOf(source), now))
         return now;
-    if (limits_.globalPerSecond <= 0)
-        return std::nullopt;
-    const auto wait = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>((1 - tokens_) / limits_.globalPerSecond));
-    if (wait > limits_.maxDelay)
-        return std::nullopt;
-    return now + std::max(wait, Clock::duration(1));
+    return std::nullopt;
 }
 
 void GuessThrottle::failed(const std::string& source, Clock::time_point now)
 {
+    // A right password costs nothing; a wrong one is charged to the budget
+    // of its network's kind.
+    Budget& budget = budgetOf(source);
+    if (hasRoom(budget, now))
+        budget.tokens -= 1;
     Source* s = find(source, now);
-    // A guess looked at without drawing on the budget is charged to it now.
-    if (unmarked(s, source, now))
-        spend(now);
-    if (networks_.size() < kNetworksKept)
-        networks_[networkOf(source)] = now;
     if (!s) {
-        // Checked guesses are few (the budget, and one of each network
-        // remembered), so this stays small.
+        // Checked guesses are few (the budgets), so this stays small.
         if (sources_.size() >= 1024)
             forgetQuiet(now);
         s = &sources_[source];
@@ -108,14 +91,19 @@ void GuessThrottle::failed(const std::string& source, Clock::time_point now)
 void GuessThrottle::passed(const std::string& source, Clock::time_point now)
 {
     sources_[source] = Source{0, now, {}, true};
+    // Only right guesses add networks here, so guessers cannot fill it; when
+    // it is full the network that passed longest ago makes room.
+    const std::string network = networkOf(source);
+    if (!known_.count(network) && known_.size() >= kNetworksKept)
+        known_.erase(std::min_element(known_.begin(), known_.end(),
+                                      [](const auto& a, const auto& b) { return a.second < b.second; }));
+    known_[network] = now;
 }
 
 void GuessThrottle::forgetQuiet(Clock::time_point now)
 {
     for (auto it = sources_.begin(); it != sources_.end();)
         it = now - it->second.last >= limits_.forgetAfter ? sources_.erase(it) : std::next(it);
-    for (auto it = networks_.begin(); it != networks_.end();)
-        it = now - it->second >= limits_.forgetAfter ? networks_.erase(it) : std::next(it);
 }
 
 } // namespace mrv::platform

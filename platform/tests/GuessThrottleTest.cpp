@@ -30,9 +30,9 @@ TEST(GuessThrottle, AnAddressWaitsLongerAfterEachFailureBeyondItsFreeOnes)
 }
 
 // 3,000 addresses of one network guessing once each passed every
-// per-address delay. Together they have a burst, then a rate; beyond the
-// longest wait a guess is refused unlooked at, while an address that passed
-// goes on at once.
+// per-address delay. Together they have a burst, then a rate; a guess the
+// budget has no room for is refused at once, unlooked at, while an address
+// that passed goes on at once.
 TEST(GuessThrottle, ManyAddressesShareABudget)
 {
     GuessThrottle t({.freeFailures = 3, .maxDelay = 2s, .globalBurst = 2, .globalPerSecond = 1});
@@ -42,58 +42,67 @@ TEST(GuessThrottle, ManyAddressesShareABudget)
         EXPECT_EQ(t.checkAt(a, t0), t0) << a;
         t.failed(a, t0);
     }
-    EXPECT_EQ(t.checkAt("127.0.0.3", t0), t0 + 1s);
+    EXPECT_EQ(t.checkAt("127.0.0.3", t0), std::nullopt);
     EXPECT_EQ(t.checkAt("127.0.0.3", t0 + 1s), t0 + 1s);
-    EXPECT_EQ(t.checkAt("127.0.0.4", t0 + 1s), t0 + 2s);
-    GuessThrottle slow({.maxDelay = 2s, .globalBurst = 0, .globalPerSecond = 0.1});
-    EXPECT_EQ(slow.checkAt("10.0.0.1", t0), t0); // its network guessed nothing yet
-    slow.failed("10.0.0.1", t0);
-    EXPECT_EQ(slow.checkAt("10.0.0.2", t0), std::nullopt);
+    EXPECT_EQ(t.checkAt("127.0.0.4", t0 + 1s), t0 + 1s) << "a right password cost nothing";
+    t.failed("127.0.0.3", t0 + 1s);
+    EXPECT_EQ(t.checkAt("127.0.0.4", t0 + 1s), std::nullopt);
+    GuessThrottle none({.maxDelay = 2s, .globalBurst = 0, .globalPerSecond = 0.1});
+    EXPECT_EQ(none.checkAt("10.0.0.1", t0), std::nullopt);
     EXPECT_EQ(t.checkAt("good", t0 + 1s), t0 + 1s);
 }
 
-// Four wrong guesses a second from 1, 8 or 64 addresses used to spend the
-// budget that an address which had never passed drew on too: a client with
-// the right password waited for seconds. An address of a network that has
-// not guessed wrong is looked at at once; one of a guessers' network still
-// draws on the budget, and so do ever new networks beyond those remembered.
-TEST(GuessThrottle, GuessersElsewhereHoldUpNoNewAddress)
+// Wrong guesses from ever new networks used to be looked at one each for
+// free (4,094 in 13 s against a budget of 20 and 2 a second), and once the
+// table of networks was full a right password of a new one waited for
+// good. Networks that never showed the password share one budget; those
+// that did keep a reserve of their own.
+TEST(GuessThrottle, GuessersFromEverNewNetworksHoldUpNoNetworkThatLoggedInBefore)
 {
-    const GuessThrottle::Limits limits{.ipv4Prefix = 32, .ipv6Prefix = 128};
-    for (const int addresses : {1, 8, 64}) {
-        SCOPED_TRACE(addresses);
+    const GuessThrottle::Limits limits{.ipv4Prefix = 24};
+    const auto network = [](int n) { return "10." + std::to_string(n / 256 % 256) + "." + std::to_string(n % 256) + "."; };
+    // The guessers from 1, 8 and 64 networks, and from a new one each time;
+    // four a second for a minute, then a flood of 8,192 at once.
+    for (const int networks : {1, 8, 64, 0}) {
+        SCOPED_TRACE(networks);
         GuessThrottle t(limits);
-        auto now = GuessThrottle::Clock::now();
-        // A minute of them; the budget is soon spent.
+        const auto t0 = GuessThrottle::Clock::now();
+        t.passed("192.168.7.1", t0); // a client's network logged in once
+        auto now = t0;
+        int checked = 0;
+        const auto guess = [&](int i) {
+            const std::string a = network(networks ? i % networks : i) + std::to_string(1 + i / 256 % 250);
+            if (const auto at = t.checkAt(a, now); at && *at <= now) {
+                ++checked;
+                t.failed(a, now);
+            }
+        };
         for (int i = 0; i < 240; ++i) {
             now += 250ms;
-            const std::string a = "127.0.0." + std::to_string(2 + i % addresses);
-            if (const auto at = t.checkAt(a, now); at && *at <= now)
-                t.failed(a, now);
+            guess(i);
         }
-        EXPECT_EQ(t.checkAt("127.0.0.200", now), now) << "a client of a network of its own waited";
+        for (int i = 240; i < 240 + 8192; ++i)
+            guess(i);
+        const double seconds = std::chrono::duration<double>(now - t0).count();
+        EXPECT_LE(checked, limits.globalBurst + limits.globalPerSecond * seconds);
+        // Another address of the network that logged in is looked at at once,
+        // again and again; a never seen network got what the guessers left.
+        for (int k = 0; k < 10; ++k)
+            EXPECT_EQ(t.checkAt("192.168.7." + std::to_string(2 + k), now), now) << k;
+        EXPECT_EQ(t.checkAt("172.16.0.1", now), std::nullopt);
     }
-    // Addresses that count by their /24: a client of the guessers' network
-    // waits as they do, from the moment they spent the budget.
-    GuessThrottle shared({.ipv4Prefix = 24});
+    // Only networks that showed the password are remembered; when the table
+    // is full, the one that passed longest ago makes room.
+    GuessThrottle full({.globalBurst = 1, .globalPerSecond = 0, .ipv4Prefix = 24});
     auto now = GuessThrottle::Clock::now();
-    for (int i = 0; i < 240; ++i) {
-        now += 250ms;
-        const std::string a = "10.1.1." + std::to_string(i % 250);
-        if (const auto at = shared.checkAt(a, now); at && *at <= now)
-            shared.failed(a, now);
+    for (std::size_t n = 0; n <= GuessThrottle::kNetworksKept; ++n) {
+        now += 1ms;
+        full.passed(network(static_cast<int>(n)) + "1", now);
     }
-    EXPECT_NE(shared.checkAt("10.1.1.251", now), std::make_optional(now));
-    EXPECT_EQ(shared.checkAt("10.1.2.1", now), now);
-    // Ever new networks: one guess each at once, until as many as are
-    // remembered guessed; then even a new one draws on the budget.
-    GuessThrottle fresh(limits);
-    for (std::size_t n = 0; n < GuessThrottle::kNetworksKept; ++n) {
-        const std::string a = "10." + std::to_string(n / 256) + "." + std::to_string(n % 256) + ".1";
-        ASSERT_EQ(fresh.checkAt(a, now), now) << a;
-        fresh.failed(a, now);
-    }
-    EXPECT_NE(fresh.checkAt("192.168.1.1", now), std::make_optional(now));
+    EXPECT_EQ(full.checkAt("172.16.0.1", now), now); // the newcomers' one guess
+    full.failed("172.16.0.1", now);
+    EXPECT_EQ(full.checkAt(network(0) + "2", now), std::nullopt) << "the oldest network is a newcomer again";
+    EXPECT_EQ(full.checkAt(network(1) + "2", now), now) << "a remembered network draws on the reserve";
 }
 
 } // namespace

@@ -4,20 +4,17 @@
 // next guess is looked at, twice as long after every further failure, up to
 // a bound; a right guess, or a long quiet time, forgets its failures.
 //
-// Addresses are cheap to come by (a whole 127.0.0.0/8 on one machine, a
-// subnet on a network), so the guesses of all addresses together have a
-// budget too: a burst, then a steady rate a second. A wrong guess marks its
-// address's network (the first `ipv4Prefix` or `ipv6Prefix` bits); the
-// guesses of the addresses of marked networks draw on the budget, except
-// those of an address that has shown the password lately. An address of a
-// network that has not guessed wrong lately is looked at at once, whatever
-// the others spent, so that a client with the right password is never held
-// up by guessers elsewhere; its wrong guess marks the network and is
-// charged to the budget all the same. Ever new networks gain a guesser one
-// guess each at most, and only as many as are remembered: once that many
-// are marked, every address that has not passed draws on the budget. A
-// guess that would wait longer than the bound for the budget is refused
-// without being looked at.
+// Addresses and networks are cheap to come by (a whole 127.0.0.0/8 on one
+// machine, a subnet or many on a network), so guesses are looked at within
+// budgets too: a burst, then a steady rate a second. The addresses of the
+// networks (the first `ipv4Prefix` or `ipv6Prefix` bits) that never showed
+// the password share one budget, however many networks they come from; the
+// networks that did (remembered, the most lately passed first) draw on a
+// reserve of their own that no newcomer draws on, so that guessers from
+// ever new networks keep no client of a network that logged in before
+// waiting. A wrong guess is charged to its budget, a right one costs
+// nothing. An address that has shown the password lately is looked at at
+// once. A guess its budget has no room for is refused at once, unlooked at.
 //
 // One object for one password (or set of logins); not thread-safe: the
 // listener that owns it calls it from its own thread.
@@ -42,15 +39,15 @@ public:
         int ipv4Prefix = 24;                         // the bits of an address that name its network
         int ipv6Prefix = 64;
     };
-    // Networks marked by a wrong guess that are remembered, at most.
+    // Networks that showed the password that are remembered, at most.
     static constexpr std::size_t kNetworksKept = 4096;
 
     GuessThrottle();
     explicit GuessThrottle(const Limits& limits);
 
     // When the next guess of `source` may be looked at: a time not after
-    // `now` means at once, and the guess is then counted against the
-    // budget; nullopt: it is refused unlooked at.
+    // `now` means at once; a later one, the wait its address's own failures
+    // earned; nullopt: it is refused unlooked at.
     std::optional<Clock::time_point> checkAt(const std::string& source, Clock::time_point now = Clock::now());
     void failed(const std::string& source, Clock::time_point now = Clock::now());
     void passed(const std::string& source, Clock::time_point now = Clock::now());
@@ -67,18 +64,22 @@ private:
         Clock::time_point waitUntil;
         bool passed = false;
     };
+    struct Budget {
+        double tokens = 0;
+        std::optional<Clock::time_point> refilled; // from the first guess on
+    };
     Source* find(const std::string& source, Clock::time_point now);
     std::string networkOf(const std::string& source) const;
-    // Neither the address nor its network guessed wrong lately.
-    bool unmarked(const Source* s, const std::string& source, Clock::time_point now);
-    // Takes one guess from the budget; false when it holds none.
-    bool spend(Clock::time_point now);
+    // The budget the guesses of `source` are charged to.
+    Budget& budgetOf(const std::string& source);
+    // Refills the budget for the time gone by; whether it has room for a guess.
+    bool hasRoom(Budget& budget, Clock::time_point now);
 
     Limits limits_;
     std::map<std::string, Source> sources_;
-    std::map<std::string, Clock::time_point> networks_; // the last wrong guess of each marked network
-    double tokens_;
-    std::optional<Clock::time_point> refilled_; // from the first guess on
+    std::map<std::string, Clock::time_point> known_; // the last right guess of each network that made one
+    Budget newcomers_; // of the networks that never showed the password
+    Budget reserve_;   // of those that did
 };
 
 } // namespace mrv::platform

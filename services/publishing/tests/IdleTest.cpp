@@ -144,12 +144,12 @@ TEST_F(SourceDelay, WrongPasswordsSlowDownTheirSourceOnly)
 }
 
 // Wrong passwords from ever new addresses (127.x.y.z, one guess each) used
-// to pass the delay of each address unslowed. The addresses of a network
-// that guessed wrong share a budget: once it is spent, a new address of it
-// is not looked at, be its password right, while a client that passed
-// before goes on at once. Four guesses a second used to spend that budget
-// for every address that had not passed: now a client of a network that
-// guessed nothing is answered at once.
+// to pass the delay of each address unslowed, and later one of each ever
+// new network. The networks that never showed the password share a budget:
+// once it is spent, an address of any of them is refused at once, unlooked
+// at, be its password right, while a client that passed before goes on at
+// once, and so does another address of its network, which has a reserve of
+// its own.
 TEST_F(SourceDelay, GuessesOfManyAddressesShareABudget)
 {
     ChannelServer::Limits limits;
@@ -163,7 +163,8 @@ TEST_F(SourceDelay, GuessesOfManyAddressesShareABudget)
     EXPECT_EQ(served("127.1.0.2", port, wrong, 10), refused);
     EXPECT_EQ(served("127.1.0.3", port, right, 10), refused);
     EXPECT_EQ(served("127.0.0.1", port, right, 12), answered);
-    EXPECT_EQ(served("127.2.0.1", port, right, 12), answered);
+    EXPECT_EQ(served("127.0.0.9", port, right, 12), answered);
+    EXPECT_EQ(served("127.2.0.1", port, right, 10), refused);
 }
 
 class Bounds : public InProcess {};

@@ -662,8 +662,9 @@ TEST(SupServer, OnlyTheSuitesUserOrTheChannelPasswordStartsAMonitor)
 // Wrong launch passwords were taken as fast as one connection could send
 // them (1,733 a second), and from ever new addresses unslowed. A guess that
 // comes before its address's delay, or beyond the budget of the networks
-// that guessed wrong, is refused unlooked at, right or wrong; an address
-// that passed goes on, and so does one of a network that guessed nothing.
+// that never showed the password, is refused unlooked at, right or wrong;
+// an address that passed goes on, and so does another of its network,
+// which draws on a reserve the newcomers do not.
 TEST(SupServer, WrongLaunchPasswordsSlowDownTheNextGuesses)
 {
     if (::geteuid() != 0)
@@ -686,7 +687,8 @@ TEST(SupServer, WrongLaunchPasswordsSlowDownTheNextGuesses)
         {"127.0.0.2", "6#3#Secret1", {3}}, // the budget's last guess
         {"127.1.2.3", "6#2#wrong", {}},   {"127.1.2.4", "6#3#Secret1", {}}, // the budget is spent
         {"127.0.0.2", "6#4#Secret1", {4}}, // passed before
-        {"127.2.0.1", "6#5#Secret1", {5}}, // a network that guessed nothing
+        {"127.0.0.9", "6#5#Secret1", {5}}, // of a network that logged in before
+        {"127.2.0.1", "6#6#Secret1", {}},  // a network never seen shares the newcomers' spent budget
     };
     for (const auto& c : cases) {
         launched = {}; // not clear(): an emptied list beside an empty one trips the sanitizer in Qt's compare
