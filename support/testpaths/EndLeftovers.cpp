@@ -3,9 +3,9 @@
 // that leaves a process behind ends what it started too late. With the
 // run's start stamp (the file the run's first test touched) it also removes
 // the suite's named events and shared blocks (/dev/shm/mrv.*, sem.mrv.*)
-// that the run made and no process holds any more: every test installation
-// names its own, and the installations are gone. A second mode checks that
-// no test stamped a disk of the machine.
+// that the run made and no process holds any more and whose installation
+// is gone from the temporary folder: every test installation names its
+// own. A second mode checks that no test stamped a disk of the machine.
 #include "mrv/test/Leftovers.h"
 
 #include <dirent.h>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,12 +62,47 @@ std::set<std::string> heldShm()
     return held;
 }
 
+// The keys of the installations that still exist in the temporary folder,
+// where the tests make theirs (a folder, or a site's folder in one): their
+// objects are theirs, also those no process holds for the moment (a killed
+// service's event that its next start takes up), and a run beside this one
+// may still be using them.
+std::set<std::string> liveInstallations()
+{
+    std::set<std::string> keys;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string root = tmp && *tmp ? tmp : "/tmp";
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    const auto addFolders = [&keys](const std::string& folder, int depth, const auto& self) -> void {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            return;
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == ".." || (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN))
+                continue;
+            const std::string path = folder + "/" + name;
+            struct stat st{};
+            if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+            keys.insert(mrv::test::installationKey(path));
+            if (depth > 1)
+                self(path, depth - 1, self);
+        }
+        ::closedir(dir);
+    };
+    addFolders(root, 2, addFolders);
+    return keys;
+}
+
 int removeRunsShm(const char* stamp)
 {
     struct stat since{};
     if (::stat(stamp, &since) != 0)
         return 0;
     const std::set<std::string> held = heldShm();
+    const std::set<std::string> live = liveInstallations();
     int removed = 0;
     DIR* shm = ::opendir("/dev/shm");
     if (!shm)
@@ -74,6 +110,9 @@ int removeRunsShm(const char* stamp)
     while (const dirent* e = ::readdir(shm)) {
         const std::string name = e->d_name;
         if (name.rfind("mrv.", 0) != 0 && name.rfind("sem.mrv.", 0) != 0)
+            continue;
+        const std::size_t keyAt = name.find("mrv.") + 4;
+        if (live.count(name.substr(keyAt, 12)))
             continue;
         const std::string path = "/dev/shm/" + name;
         struct stat st{};

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -167,6 +169,18 @@ std::vector<std::string> driveIdentitiesSince(const std::string& mountinfo, cons
         }
     }
     return found;
+}
+
+std::string installationKey(const std::string& folder)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : folder) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    char key[24];
+    std::snprintf(key, sizeof key, "%012llx", static_cast<unsigned long long>(h & 0xFFFFFFFFFFFFULL));
+    return key;
 }
 
 } // namespace mrv::test

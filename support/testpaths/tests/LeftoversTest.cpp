@@ -3,6 +3,7 @@
 // programs here are this test program itself, filtered to one child case.
 #include <mrv/test/Leftovers.h>
 #include <mrv/test/PeerProcess.h>
+#include <mrv/test/TestPaths.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -185,4 +188,33 @@ TEST(Leftovers, TheRunsEndNamesTheIdentityFilesWrittenAtMountPoints)
                                                        (base / "tmp").string());
     EXPECT_EQ(found, (std::vector<std::string>{(plain / "uvistal.id.tmp").string(), (blank / "uvistal.id").string()}));
     fs::remove_all(base);
+}
+
+// The run's end removes the named objects of installations that are gone,
+// never those of an installation still in the temporary folder (a test of
+// another run beside this one, whose killed service left an event that its
+// next start takes up).
+TEST(Leftovers, TheRunsEndKeepsTheObjectsOfInstallationsThatStillExist)
+{
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path live = fs::path(tmp && *tmp ? tmp : "/tmp") / ("mrv-live-" + std::to_string(::getpid()));
+    fs::create_directories(live);
+    using mrv::test::installationKey;
+    const fs::path stamp = live / "stamp";
+    std::ofstream(stamp) << "";
+    const fs::path kept = "/dev/shm/mrv." + installationKey(live.string()) + ".launchproc%ev";
+    const fs::path gone = "/dev/shm/mrv." + installationKey(live.string() + "-gone") + ".launchproc%ev";
+    const std::time_t later = std::time(nullptr) + 5;
+    for (const fs::path& f : {kept, gone}) {
+        std::ofstream(f) << "event";
+        const timespec times[2] = {{later, 0}, {later, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+    }
+    const auto run = mrv::test::runProgram({mrv::test::program("mrv_end_leftovers"), stamp.string()});
+    EXPECT_TRUE(fs::exists(kept)) << run.out;
+    EXPECT_FALSE(fs::exists(gone)) << run.out;
+    fs::remove(kept);
+    fs::remove(gone);
+    fs::remove_all(live);
 }

@@ -23,6 +23,11 @@ std::string markOf(long pid);
 // returns a line for each one ended: its pid and command line.
 std::vector<std::string> endMarkedProcesses(bool mine, bool orphaned);
 
+// The installation part of the suite's object names ("mrv.<12 hex>."):
+// the low 48 bits of the FNV-1a hash of the installation folder, as the
+// platform library makes them.
+std::string installationKey(const std::string& folder);
+
 // The disk monitor's identity files ("uvistal.id", and its ".tmp") at the
 // root of a mount point of `mountinfo` (a /proc/<pid>/mountinfo) that were
 // written since `stamp` was: a test that stamps a disk of the machine wrote
