@@ -459,8 +459,9 @@ TEST_F(SupervisionSite, AFullUnitAndACameraFaultReachTheConsoleAndWithoutTheServ
 
 // The on-demand check while the service runs, after a kill of the service
 // (which leaves its request event behind) and once the service runs again:
-// taken while it runs, and between the two the check says that no service
-// runs, rather than closing as if a service had taken the request.
+// taken while it runs; between the two the check says that no service runs
+// and that the request waits, rather than closing as if a service had taken
+// it, and the service's next start runs it.
 TEST_F(SupervisionSite, TheOnDemandCheckSaysWhatBecameOfItThroughAKillOfTheService)
 {
     ASSERT_NO_FATAL_FAILURE(startServiceAndConsole());
@@ -493,9 +494,9 @@ TEST_F(SupervisionSite, TheOnDemandCheckSaysWhatBecameOfItThroughAKillOfTheServi
     const QString message = waitForMessage(onDemand);
     ASSERT_FALSE(message.isEmpty()) << "the check says nothing after the kill";
     EXPECT_EQ(joined(windowProblems(x(), message)), "");
-    EXPECT_EQ(messageText(x(), message),
-              QStringLiteral("The supervision service is not running, so no monitor runs now; the request waits "
-                             "until the service starts."));
+    EXPECT_EQ(messageText(x(), message).toStdString(),
+              "The supervision service is not running, so no monitor runs now; the request waits until the service "
+              "starts.");
     saveScreenshot(x().screenPicture(), QStringLiteral("site-ombrisk-check-killed"));
     ASSERT_TRUE(x().keys(message, {"Return"}));
     EXPECT_TRUE(x().windowsOf(pid).contains(onDemand)) << "the on-demand window closed with the message";
@@ -517,7 +518,10 @@ TEST_F(SupervisionSite, TheOnDemandCheckSaysWhatBecameOfItThroughAKillOfTheServi
         return up;
     };
     ASSERT_TRUE(waitFor(channelAnswers, [](bool up) { return up; })) << joined(site->faults());
-    ASSERT_NO_FATAL_FAILURE(checkTaken(1, QStringLiteral("site-ombrisk-check-started-again")));
+    EXPECT_EQ(waitFor(cameraResults, [&](int n) { return n > 1; }), 2)
+        << "the request sent while the service was down did not run at its start\n"
+        << joined(dayItems(*site)) << joined(site->faults());
+    ASSERT_NO_FATAL_FAILURE(checkTaken(2, QStringLiteral("site-ombrisk-check-started-again")));
     ASSERT_NO_FATAL_FAILURE(closeFromTray());
     EXPECT_EQ(joined(site->finish()), "");
 }
