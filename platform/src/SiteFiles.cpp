@@ -422,10 +422,18 @@ int openPrivateLock(const fs::path& lock, std::string* error, std::optional<uid_
     fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 && privateToUs(fd))
         return fd;
+    struct stat found{};
+    const bool foundIt = fd >= 0 && ::fstat(fd, &found) == 0;
     if (fd >= 0)
         ::close(fd);
     // Someone else's, or open to others: a fresh one takes its name. Whoever
     // held the old one holds nothing that counts any more.
+    tell(nullptr, "the lock file " + lock.string() +
+                      (foundIt ? " belongs to " + userName(found.st_uid) + " with mode " +
+                                     std::to_string((found.st_mode >> 6) & 7) + std::to_string((found.st_mode >> 3) & 7) +
+                                     std::to_string(found.st_mode & 7)
+                               : std::string(" is no lock file this user may use")) +
+                      "; a fresh one takes its name");
     std::string tmpl = lock.string() + ".XXXXXX";
     fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {

@@ -111,11 +111,11 @@ int mdl_Alarm::StartAlarm()
         const QByteArray file = QFile::encodeName(fileFor(today));
         // Appends only; the alarm console opens the same file to write the
         // acknowledgement areas of records already written.
-        // The consoles write into it too (a file of the group's); a name a
-        // member planted for the day is the service's to replace.
+        // Made by the service alone (the consoles only write into records
+        // it wrote): a name a member planted for the day is replaced.
         std::string why;
         const int fd = platform::openSiteFile(file.constData(), O_WRONLY | O_APPEND | O_CLOEXEC, platform::kSiteFileMode,
-                                              &why, platform::SiteFileOwners::Group, true);
+                                              &why, platform::SiteFileOwners::Suite, true);
         if (!why.empty())
             env_.logError(QStringLiteral("StartAlarm : ") + QString::fromStdString(why));
         if (fd < 0)
