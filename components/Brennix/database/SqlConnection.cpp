@@ -418,11 +418,11 @@ int remoteBusy(void* data, int count)
         guard->busySince = now;
     if (stopAsked(guard, now) || now - guard->busySince > kBusyWait)
         return 0;
-    const auto turn = writeTurnAt();
-    if (now < turn)
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(count + 1, 10) * 10));
+    // The engine tries again as soon as this returns: never within a rest
+    // that began while it slept.
+    for (auto turn = writeTurnAt(); SteadyClock::now() < turn; turn = writeTurnAt())
         std::this_thread::sleep_until(turn + std::chrono::milliseconds(5));
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(count + 1, 10) * 10));
     return 1;
 }
 
