@@ -185,8 +185,10 @@ std::string unusable(const struct stat& st, const fs::path& file, mode_t mode, S
 
 } // namespace
 
-int openSiteFile(const fs::path& file, int flags, mode_t mode, std::string* why, SiteFileOwners owners,
-                 bool replace)
+namespace {
+
+int openSite(const fs::path& file, int flags, mode_t mode, std::string* why, SiteFileOwners owners, bool replace,
+             bool create)
 {
     setError(why, {});
     const std::string name = file.filename().string();
@@ -209,7 +211,9 @@ int openSiteFile(const fs::path& file, int flags, mode_t mode, std::string* why,
     const int base = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_CLOEXEC;
     std::string replaced;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int created = ::openat(folder, name.c_str(), base | O_CREAT | O_EXCL, mode & 0777);
+        const int created = create ? ::openat(folder, name.c_str(), base | O_CREAT | O_EXCL, mode & 0777) : -1;
+        if (!create)
+            errno = EEXIST;
         if (created >= 0) {
             if (!setSiteMode(created, mode)) {
                 const int err = errno;
@@ -237,7 +241,7 @@ int openSiteFile(const fs::path& file, int flags, mode_t mode, std::string* why,
                 errno = openErr;
                 return done(-1);
             }
-        } else if (errno == ENOENT) {
+        } else if (errno == ENOENT && create) {
             continue; // removed meanwhile
         } else {
             return done(-1);
@@ -281,6 +285,19 @@ int openSiteFile(const fs::path& file, int flags, mode_t mode, std::string* why,
     tell(why, file.string() + " is made and replaced by another process again and again; not used");
     errno = EEXIST;
     return done(-1);
+}
+
+} // namespace
+
+int openSiteFile(const fs::path& file, int flags, mode_t mode, std::string* why, SiteFileOwners owners,
+                 bool replace)
+{
+    return openSite(file, flags, mode, why, owners, replace, true);
+}
+
+int openExistingSiteFile(const fs::path& file, int flags, mode_t mode, std::string* why, SiteFileOwners owners)
+{
+    return openSite(file, flags & ~O_CREAT, mode, why, owners, false, false);
 }
 
 AtomicSiteFile::AtomicSiteFile(const fs::path& file, mode_t mode)

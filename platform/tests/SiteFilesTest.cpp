@@ -531,3 +531,38 @@ TEST_F(SiteFolders, AWholeFileIsPutUnderItsNameNeverThroughIt)
     EXPECT_EQ(writer.wait(), 0);
     EXPECT_EQ(siteEntry(theirs).st_uid, 4243u);
 }
+
+// A program that only writes into what the service made (the alarm
+// console's acknowledgements in the day's records) makes nothing, and writes
+// neither through a link nor into a member's file under the name.
+TEST_F(SiteFolders, AnExistingFileIsOnlyTheSuitesAndNothingIsMade)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    const auto log = home.dir() / "log";
+    const auto records = log / "records.alm", theirs = log / "theirs.alm", link = log / "link.alm";
+    ::close(platform::openSiteFile(records, O_WRONLY | O_CLOEXEC));
+    std::filesystem::create_symlink(records, link);
+    ChildProcess member([&](ChildProcess&) {
+        if (!platform::test::becomeUser(4243, 4243, {suite}))
+            return 9;
+        return platform::openSiteFile(theirs, O_WRONLY | O_CLOEXEC) >= 0 ? 0 : 1;
+    });
+    ASSERT_EQ(member.wait(), 0);
+    ChildProcess console([&](ChildProcess&) {
+        if (!platform::test::becomeUser(4242, 4242, {suite}))
+            return 9;
+        const auto opens = [](const std::filesystem::path& file) {
+            const int fd = platform::openExistingSiteFile(file, O_WRONLY | O_CLOEXEC);
+            return fd >= 0 && ::close(fd) == 0;
+        };
+        if (!opens(records))
+            return 1;
+        if (opens(log / "missing.alm") || errno != ENOENT || std::filesystem::exists(log / "missing.alm"))
+            return 2;
+        return opens(theirs) || opens(link) ? 3 : 0;
+    });
+    EXPECT_EQ(console.wait(), 0);
+}

@@ -2,6 +2,7 @@
 
 #include "varneth/AlarmMessage.h"
 
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/Text.h"
 
 #include <fcntl.h>
@@ -40,9 +41,14 @@ bool WriteAcknowledgementAt(const QString& file, std::int32_t position, const QD
         return false;
     }
     const QByteArray path = QFile::encodeName(file);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Only a record file the service made: never through a link, nor into
+    // a file another member put under the day's name.
+    std::string why;
+    const int fd = mrv::platform::openExistingSiteFile(path.constData(), O_WRONLY | O_CLOEXEC,
+                                                       mrv::platform::kSiteFileMode, &why);
     if (fd < 0) {
-        setError(error, QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+        setError(error, why.empty() ? QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno)))
+                                    : QString::fromStdString(why));
         return false;
     }
     struct stat st{};

@@ -73,6 +73,12 @@ int openSiteFile(const std::filesystem::path& file, int flags, mode_t mode = kSi
                  std::string* why = nullptr, SiteFileOwners owners = SiteFileOwners::Suite,
                  bool replace = false);
 
+// The same for a file that must exist already (nothing is made; a
+// missing name is -1 with errno ENOENT), for a program that only writes
+// into what another made (the alarm console's acknowledgements).
+int openExistingSiteFile(const std::filesystem::path& file, int flags, mode_t mode = kSiteFileMode,
+                         std::string* why = nullptr, SiteFileOwners owners = SiteFileOwners::Suite);
+
 // A whole file put under its name in a folder others may write (a copy, an
 // upload, a record that readers must never see half written): written to a
 // new file of a name nobody can guess beside it (made with O_EXCL, never
