@@ -407,3 +407,45 @@ TEST_F(MailslotOnSite, AnOperatorsConsoleTakesTheMailslotOnceASquatEnds)
     EXPECT_EQ(recording.wait(20s), 0);
     EXPECT_EQ(after.wait(30s), 0) << "the console did not get the alarm";
 }
+
+// A member's link at the alarm console's reader lock, pointing at the
+// console user's own private file, never makes the console write into that
+// file; the console reads its mailslot all the same.
+TEST_F(MailslotOnSite, AMembersLinkAtTheConsolesLockNeverReachesTheConsolesFiles)
+{
+    const uid_t console = 4242, intruder = 4243;
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(&error)) << error;
+    ASSERT_EQ(::chown((home.dir() / "run/mailslots").c_str(), service, suite), 0);
+    const auto secret = home.dir() / "secret";
+    {
+        const int fd = ::open(secret.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_EQ(::write(fd, "my secret", 9), 9);
+        ::close(fd);
+        ASSERT_EQ(::chown(secret.c_str(), console, console), 0);
+    }
+    const auto folder = mailslotPath("alm").parent_path();
+    ChildProcess planter([&](ChildProcess&) {
+        if (!becomeUser(intruder, intruder, {suite}))
+            return 9;
+        for (const char* name : {".alm.reader", ".alm.size"})
+            if (::symlink(secret.c_str(), (folder / name).c_str()) != 0)
+                return 1;
+        return 0;
+    });
+    ASSERT_EQ(planter.wait(20s), 0);
+    ChildProcess reader([&](ChildProcess&) {
+        if (!becomeUser(console, console, {suite}))
+            return 9;
+        std::string why;
+        auto slot = MailslotServer::create("alm", 541, &why);
+        return slot ? 0 : 1;
+    });
+    EXPECT_EQ(reader.wait(20s), 0) << "the console did not read its mailslot";
+    struct stat st{};
+    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 9) << "the console wrote into its own file through the member's link";
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
