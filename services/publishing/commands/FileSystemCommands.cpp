@@ -15,6 +15,7 @@
 #include "network/C_MacCam.h"
 #include "recording/CRecording.h"
 #include "recording/RecordingRoots.h"
+#include "recording/RecordingSet.h"
 
 #include "mrv/platform/InstallationFolder.h"
 
@@ -182,6 +183,13 @@ void handleKillFile(ServiceContext& context, const Request& request, Reply& repl
     if (!inHome && !*recorded) {
         logRefusal(context, "Command14", QStringLiteral("to delete ") + *path, request,
                    QStringLiteral("no recording holds it"));
+        return;
+    }
+    // Never under a writer or a player that has it open: a recording being
+    // made would go on into nothing.
+    if (mrv::brennix::RecordingSetInUse(confined->folder(), {confined->name()})) {
+        logRefusal(context, "Command14", QStringLiteral("to delete ") + *path, request,
+                   QStringLiteral("a writer or a player has it open"));
         return;
     }
     // The one file named, taken literally: no character of the name is a

@@ -12,6 +12,8 @@
 #include "network/C_MacCam.h"
 #include "recording/CRecording.h"
 
+#include "mrv/platform/FileShareLock.h"
+
 #include <QDate>
 #include <QFile>
 #include <QProcess>
@@ -279,6 +281,13 @@ TEST_F(RemoteRecords, FileSystemServices)
     ASSERT_EQ(home.db.Execute(Sql("insert into recs (id,camid,file) values (1,0,?)")
                               << home.recordings() + QStringLiteral("/rec.dsc")),
               0);
+    {
+        // Held open by a writer: kept.
+        mrv::platform::FileShareLock writer;
+        ASSERT_TRUE(writer.acquire(dir + "/rec.hhh", mrv::platform::FileShareLock::Mode::Shared));
+        EXPECT_EQ(files.KillFile(dir + "/rec.hhh"), -1);
+        EXPECT_TRUE(QFile::exists(home.recordings() + QStringLiteral("/rec.hhh")));
+    }
     EXPECT_EQ(files.KillFile(dir + "/rec.hhh"), 0);
     EXPECT_FALSE(QFile::exists(home.recordings() + QStringLiteral("/rec.hhh")));
     EXPECT_EQ(files.KillFile("/etc/hostname"), -1);
