@@ -211,7 +211,11 @@ TEST(DescriptionPanel, DockedPlayerFollowsTheFramesAndLaysOutByAspect)
                                          player->MinWndHeight() + static_cast<int>(std::nearbyint(w * 0.75))));
     d.setInvertAspectRatio(true);
     EXPECT_EQ(player->height(), player->MinWndHeight() + static_cast<int>(std::nearbyint(w * 4.0 / 3.0)));
-    EXPECT_GT(player->PictureRect().height(), player->PictureRect().width());
+    // The picture keeps its own shape in the taller area, between bars.
+    const QRect shown = player->PictureRect();
+    EXPECT_NEAR(double(shown.width() + 1) / (shown.height() + 1),
+                double(player->ImageWidth()) / player->ImageHeight(), 0.02);
+    EXPECT_GT(player->height() - player->MinWndHeight(), shown.height() + 1);
 
     // Following no master, whatever it is told.
     player->setSynched(true);

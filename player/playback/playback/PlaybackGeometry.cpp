@@ -73,4 +73,13 @@ std::optional<QPoint> PlaybackGeometry::zoomCentre(QPoint at, QRect shown, QSize
     return QPoint(x, y);
 }
 
+QRect PlaybackGeometry::letterbox(QSize image, QRect area)
+{
+    if (image.width() <= 0 || image.height() <= 0 || area.isEmpty())
+        return area;
+    const QSize fitted = image.scaled(area.size(), Qt::KeepAspectRatio);
+    return QRect(area.left() + (area.width() - fitted.width()) / 2, area.top() + (area.height() - fitted.height()) / 2,
+                 fitted.width(), fitted.height());
+}
+
 } // namespace mrv::player

@@ -34,6 +34,11 @@ public:
     // pointer, the region stopping at the picture's edges rather than leave
     // it; nothing with the pointer off the picture.
     static std::optional<QPoint> zoomCentre(QPoint at, QRect shown, QSize image, QSize zoomArea);
+    // Where a picture of `image` shows inside `area` with its shape kept:
+    // as large as fits, centred, the rest of the area left as bars above and
+    // below or at the sides. The whole area while the picture's size is not
+    // known.
+    static QRect letterbox(QSize image, QRect area);
 };
 
 } // namespace mrv::player

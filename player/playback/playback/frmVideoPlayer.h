@@ -394,6 +394,7 @@ private:
     int imageWidth_ = 0;
     int imageHeight_ = 0;
     bool invertAspect_ = false;
+    QWidget* pictureBack_ = nullptr; // docked: the bars around the picture
     bool frameHasData_ = false;
     QRect pictureRect_;
     double speed_ = 1.0;

@@ -39,6 +39,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
+#include <QPalette>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -226,7 +227,27 @@ void frmVideoPlayer::layoutControls()
     layoutTimeBox();
     pictureRect_ = QRect(QPoint(0, pictureTop), QPoint(W, picEvent->y()));
     const QSize drawnFor = CImg->size();
-    CImg->setGeometry(pictureRect_.left(), pictureRect_.top(), pictureRect_.width() + 1, pictureRect_.height() + 1);
+    if (embedded_ && imageWidth_ > 0 && imageHeight_ > 0) {
+        // Docked in a host's column, the area takes the host's shape: the
+        // picture keeps the camera's, with black bars around it.
+        const QRect area(0, pictureTop, W, std::max(0, picEvent->y() - pictureTop));
+        const QRect shown = PlaybackGeometry::letterbox(QSize(imageWidth_, imageHeight_), area);
+        if (!pictureBack_) {
+            pictureBack_ = new QWidget(this);
+            pictureBack_->setObjectName(QStringLiteral("pictureBack"));
+            pictureBack_->setAutoFillBackground(true);
+            QPalette black = pictureBack_->palette();
+            black.setColor(QPalette::Window, Qt::black);
+            pictureBack_->setPalette(black);
+            pictureBack_->show();
+        }
+        pictureBack_->setGeometry(area);
+        pictureBack_->stackUnder(CImg);
+        pictureRect_ = shown.adjusted(0, 0, -1, -1);
+        CImg->setGeometry(shown);
+    } else {
+        CImg->setGeometry(pictureRect_.left(), pictureRect_.top(), pictureRect_.width() + 1, pictureRect_.height() + 1);
+    }
     if (CImg->size() != drawnFor)
         redrawForNewSize();
     picEvent->raise();

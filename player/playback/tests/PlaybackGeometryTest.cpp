@@ -27,6 +27,24 @@ TEST(PlaybackGeometry, APictureIsShownDoubledUntilItIsWideEnough)
             << c.image.width() << 'x' << c.image.height();
 }
 
+TEST(PlaybackGeometry, APictureKeepsItsShapeInAnAreaOfAnotherShape)
+{
+    const struct {
+        QSize image;
+        QRect area;
+        QRect shown;
+    } cases[] = {
+        {{640, 480}, {0, 100, 320, 300}, {0, 130, 320, 240}},   // 4:3 in a taller area: bars above and below
+        {{1280, 720}, {0, 100, 320, 240}, {0, 130, 320, 180}},  // 16:9 in a 4:3 area
+        {{640, 480}, {10, 0, 400, 150}, {110, 0, 200, 150}},    // 4:3 in a wide area: bars at the sides
+        {{480, 640}, {0, 0, 300, 300}, {37, 0, 225, 300}},      // upright
+        {{640, 480}, {0, 0, 320, 240}, {0, 0, 320, 240}},       // the same shape fills it
+        {{0, 0}, {0, 100, 320, 300}, {0, 100, 320, 300}},       // not known yet: the whole area
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaybackGeometry::letterbox(c.image, c.area), c.shown) << c.image.width() << 'x' << c.image.height();
+}
+
 TEST(PlaybackGeometry, TheFirstPlaceIsCentredWithinNinetyPercentOfTheScreen)
 {
     const QRect desk(100, 0, 1000, 800);

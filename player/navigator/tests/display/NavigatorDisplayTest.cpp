@@ -8,9 +8,12 @@
 #include "mrvdisplaytest/XDisplay.h"
 
 #include <QDeadlineTimer>
+#include <QColor>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <mrv/test/TestPaths.h>
 
 using namespace mrv::displaytest;
@@ -48,6 +51,20 @@ template <class Ready> QImage pictureWhen(XDisplay& x, const QString& window, Re
     return picture;
 }
 
+// The box of the strong colours in `r`: the test pattern's bars and its
+// colour strip reach the picture's four edges, so the box is the picture.
+QRect colourfulBox(const QImage& picture, const QRect& r)
+{
+    QRect box;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 150)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
 } // namespace
 
 TEST(NavigatorDisplay, CellsSelectionZoomAndClose)
@@ -83,6 +100,27 @@ TEST(NavigatorDisplay, CellsSelectionZoomAndClose)
         EXPECT_GT(coloursIn(picture, image0.translated(k * kCellWidth, 0)), 5) << "cell " << k;
     EXPECT_TRUE(showsColourBars(picture)) << "the panel's player shows no picture";
     EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("navigator")));
+    // The panel's player shows the 4:3 picture as 4:3, whatever the shape
+    // of the panel's column (below its information, left of the cells).
+    const QRect shown = colourfulBox(picture, QRect(0, picture.height() / 3, first.left() - 4, picture.height() * 2 / 3));
+    ASSERT_FALSE(shown.isEmpty()) << "no picture in the panel";
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 4.0 / 3.0, 0.05)
+        << shown.width() << 'x' << shown.height();
+    // Its stretch key (the third of the row over the picture) spreads it
+    // over the navigator, a wider shape: the picture keeps its own, with
+    // black bars at its sides.
+    ASSERT_TRUE(x.click(nav, 72, shown.top() - 13));
+    QRect spread;
+    picture = pictureWhen(x, nav, [&](const QImage& p) {
+        spread = colourfulBox(p, p.rect());
+        return spread.width() > 2 * shown.width();
+    });
+    EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("navigator-player-spread")));
+    ASSERT_GT(spread.width(), 2 * shown.width()) << "the stretch key did not spread the player";
+    EXPECT_NEAR(double(spread.width()) / spread.height(), 4.0 / 3.0, 0.05)
+        << spread.width() << 'x' << spread.height();
+    // Docked again by the same key, now over the spread picture.
+    ASSERT_TRUE(x.click(nav, 72, spread.top() - 13));
 
     // Right moves the frame one cell on.
     ASSERT_TRUE(x.activate(nav));
