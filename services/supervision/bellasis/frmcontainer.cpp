@@ -60,7 +60,13 @@ frmcontainer::~frmcontainer() = default;
 void frmcontainer::Load()
 {
     lastState_ = -255;
-    keepAlive_.StartKeepAlive(0);
+    // Without the event the recording service's keep-alive cannot be
+    // followed (an event another user made first is never taken): the
+    // monitor says so and why, and goes on with the service's state alone.
+    std::string why;
+    if (!keepAlive_.StartKeepAlive(0, &why))
+        frame_.log().Report(QStringLiteral("the keep-alive event cannot be made: ") + QString::fromStdString(why),
+                            kError, QString(), 0, 1);
     TmrSvc2.start(kFirstCheckMs);
     TmrMailSlot.start(kMailslotMs);
 }

@@ -5,6 +5,7 @@
 #include "MonitorTestSupport.h"
 
 #include "KeepAlive.h"
+#include "SquatEvent.h"
 
 #include "mrv/platform/MailslotClient.h"
 #include "mrv/platform/NamedEvent.h"
@@ -152,6 +153,35 @@ TEST(Bellasis, AServiceBackWithoutItsKeepAliveIsNeverCalledOperational)
     EXPECT_EQ(bellasis.terminate(), 0);
     ASSERT_TRUE(reader.until(QStringLiteral("600"), std::chrono::seconds(10)));
     ::unsetenv("MORVANE_SERVICE_BACKEND");
+}
+
+// A user outside the suite who makes the keep-alive event first leaves the
+// monitor nothing to follow the recording service's keep-alive by: it says
+// so, naming the event's owner, rather than watching nothing in silence.
+TEST(Bellasis, SaysWhenAnotherUserMadeTheKeepAliveEventFirst)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making an event as another user needs root";
+    ensureApp();
+    Home home;
+    watchThroughPidFiles();
+    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
+    ASSERT_TRUE(mrv::corrimar::test::squatEvent(mrv::supka::KeepAlive::kEventName,
+                                                mrv::platform::NamedEvent::Reset::Auto));
+    NoticeReader reader;
+    MonitorProcess bellasis("bellasis");
+    std::optional<NoticedItem> said;
+    while (auto item = reader.next())
+        if (item->text.contains(QStringLiteral("the keep-alive event cannot be made"))) {
+            said = item;
+            break;
+        }
+    ASSERT_TRUE(said) << bellasis.output().toStdString();
+    EXPECT_EQ(said->severity, 1);
+    EXPECT_TRUE(said->text.contains(QStringLiteral("owned by user 65534"))) << said->text.toStdString();
+    EXPECT_EQ(bellasis.terminate(), 0);
+    ::unsetenv("MORVANE_SERVICE_BACKEND");
+    mrv::platform::NamedEvent::unlink(mrv::supka::KeepAlive::kEventName);
 }
 
 TEST(Bellasis, ReportsTheServiceLinesAndObeysOffAndOnOnlyFromTheSuitesUser)

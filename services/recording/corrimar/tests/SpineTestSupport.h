@@ -6,17 +6,16 @@
 #include "database/SqlConnection.h"
 #include "recording/CRecording.h"
 
-#include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/Registry.h"
 #include "mrvlang/mdl_ml.h"
 #include "LoopbackPort.h"
 #include "ServicePorts.h"
+#include "SquatEvent.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -228,21 +227,5 @@ public:
 private:
     QProcess process_;
 };
-
-// A user outside the suite (nobody, 65534) makes the named event before the
-// services start, as one who squats its name would; true when it did. Root
-// only.
-inline bool squatEvent(const char* name, mrv::platform::NamedEvent::Reset reset)
-{
-    const pid_t squatter = ::fork();
-    if (squatter == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        ::_exit(mrv::platform::NamedEvent::create(name, reset) ? 0 : 1);
-    }
-    int status = -1;
-    return squatter > 0 && ::waitpid(squatter, &status, 0) == squatter && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
 
 } // namespace mrv::corrimar::test
