@@ -43,20 +43,13 @@ constexpr int kNoticeSize = 7;
 
 QString describe(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
 
-// The service-state monitor's process while it runs: its pid file names a
-// live process.
+// The service-state monitor's process while it runs, as its pid file names
+// it: believed only as the service control believes a pid file (run/ is the
+// group's too, and the process named gets a SIGTERM).
 pid_t serviceStateMonitorProcess()
 {
-    std::ifstream in(mrv::platform::InstallationFolder::runDir() / "bellasis.pid");
-    long pid = 0;
-    unsigned long long start = 0;
-    if (!(in >> pid) || pid <= 0)
-        return 0;
-    in >> start;
-    const auto now = mrv::platform::processStartTime(static_cast<pid_t>(pid));
-    if (!now || (start != 0 && *now != start))
-        return 0;
-    return static_cast<pid_t>(pid);
+    const auto record = mrv::platform::readPidRecord(mrv::platform::InstallationFolder::runDir() / "bellasis.pid");
+    return record && mrv::platform::isRecordedProcess(*record) ? record->pid : 0;
 }
 
 } // namespace

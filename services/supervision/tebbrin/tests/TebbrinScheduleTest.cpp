@@ -22,7 +22,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <signal.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -400,8 +403,8 @@ TEST(TebbrinIntake, BeepsFromNotWorkingUntilWorkingAgainOrSwitchedOff)
     QTemporaryDir bin;
     // A service-state monitor that tells it runs as bellasis does.
     writeMonitorScript(bin.path(), QStringLiteral("bellasis"),
-                       QStringLiteral("echo \"$$ 0\" > '") + home.path(QStringLiteral("run/bellasis.pid")) +
-                           QStringLiteral("'\nexec sleep 600"));
+                       QStringLiteral("echo \"$$ $(cut -d' ' -f22 /proc/$$/stat)\" > '") +
+                           home.path(QStringLiteral("run/bellasis.pid")) + QStringLiteral("'\nexec sleep 600"));
     frmcontainer host(false);
     host.launcher().setProgramFolder(bin.path());
     openDatabase(home, host.db());
@@ -443,6 +446,66 @@ TEST(TebbrinIntake, BeepsFromNotWorkingUntilWorkingAgainOrSwitchedOff)
     ASSERT_TRUE(waitFor([&] { return startsOf(bin.path(), QStringLiteral("bellasis")) == 2; }, kWait));
     host.Unload();
     ::unsetenv("MORVANE_TEBBRIN_BEEPS");
+}
+
+// Switching the service-state monitor off signals only the process its pid
+// file records as the writer's own, started then: a forged file naming
+// another process (no start time, a wrong one, writable by the group) gets
+// nobody a signal.
+TEST(TebbrinIntake, SwitchingTheMonitorOffSignalsNoProcessAForgedPidFileNames)
+{
+    ensureApp();
+    Home home;
+    frmcontainer host(false);
+    openDatabase(home, host.db());
+    HostCalls calls;
+    hookUp(host, calls);
+    // A bystander that tells each SIGTERM and each SIGRTMIN through a pipe:
+    // a SIGTERM sent before the test's SIGRTMIN arrives before it.
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        static int out = told[1];
+        struct sigaction a{};
+        a.sa_handler = [](int sig) { [[maybe_unused]] auto n = ::write(out, sig == SIGTERM ? "T" : "R", 1); };
+        ::sigaction(SIGTERM, &a, nullptr);
+        ::sigaction(SIGRTMIN, &a, nullptr);
+        for (;;)
+            ::pause();
+    }
+    ::close(told[1]);
+    ASSERT_GT(pid, 0);
+    const auto start = mrv::platform::processStartTime(pid);
+    ASSERT_TRUE(start);
+    const struct {
+        std::string text;
+        mode_t mode;
+    } forged[] = {{std::to_string(pid) + " 0\n", 0644},
+                  {std::to_string(pid) + " " + std::to_string(*start + 1) + "\n", 0644},
+                  {std::to_string(pid) + " " + std::to_string(*start) + "\n", 0664}};
+    const QByteArray file = QFile::encodeName(home.path(QStringLiteral("run/bellasis.pid")));
+    for (const auto& f : forged) {
+        SCOPED_TRACE(f.text);
+        ::unlink(file.constData());
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, f.text.data(), f.text.size()), static_cast<ssize_t>(f.text.size()));
+        ::fchmod(fd, f.mode);
+        ::close(fd);
+        setPrm(home, QStringLiteral("TEBBRIN"), QStringLiteral("0"));
+        ASSERT_EQ(host.LoadNewConf(), 0);
+        ASSERT_EQ(::kill(pid, SIGRTMIN), 0);
+        char c = 0;
+        ASSERT_EQ(::read(told[0], &c, 1), 1);
+        EXPECT_EQ(c, 'R') << "the bystander got a SIGTERM";
+        while (c == 'T' && ::read(told[0], &c, 1) == 1) {
+        }
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(told[0]);
+    host.Unload();
 }
 
 TEST(TebbrinConfiguration, APortChangesOnlyOnceBoundAndASetDuringTheReloadIsKept)
