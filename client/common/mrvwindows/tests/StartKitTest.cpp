@@ -4,16 +4,26 @@
 
 #include "mrvwindows/StartKit.h"
 
+#include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/ServiceHost.h"
+#include "mrv/platform/SiteFiles.h"
+#include "mrv/platform/SuiteUser.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <future>
@@ -201,4 +211,70 @@ TEST(StartKit, ADatabaseWithoutTheLoginSettingIsRefusedUnlessTheStartTakesIt)
     EXPECT_EQ(taken, 1);
     EXPECT_EQ(boxes.titles.size(), 1);
     db.CloseDB();
+}
+
+// A lock another member of the group put at a user's program's name (and
+// holds) keeps neither that user's program from starting nor its starts
+// from excluding each other: the program keeps its lock in the user's own
+// runtime folder instead.
+TEST(StartKit, AMembersLockAtTheProgramsNameNeverKeepsTheUserOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two members of the group";
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    const gid_t suite = *mrv::platform::suiteGroup();
+    TestHome home;
+    ::chmod(home.dir.path().toLocal8Bit().constData(), 0755);
+    ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(&error)) << error;
+    const uid_t user = 4242, member = 4243;
+    const auto become = [suite](uid_t uid) {
+        const gid_t groups[] = {suite};
+        return ::setgroups(1, groups) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
+    };
+    // The lock of the user's program, "<program>.<uid>".
+    const std::string planted =
+        (mrv::platform::InstallationFolder::runDir() / "locks" / ("probe." + std::to_string(user) + ".lock")).string();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        const int fd = become(member) ? ::open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660) : -1;
+        if (fd < 0 || ::fchmod(fd, 0660) != 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(1);
+        [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the member could not plant the lock";
+    QTemporaryDir runtime;
+    ASSERT_EQ(::chown(runtime.path().toLocal8Bit().constData(), user, user), 0);
+    const pid_t program = ::fork();
+    if (program == 0) {
+        if (!become(user))
+            ::_exit(9);
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+        StartKit::Identify(QStringLiteral("probe"), 1);
+        // A second start of the user's, once the first holds its lock,
+        // finds it taken.
+        int first[2];
+        if (::pipe(first) != 0)
+            ::_exit(9);
+        const pid_t second = ::fork();
+        if (second == 0) {
+            char go = 0;
+            ::_exit(::read(first[0], &go, 1) == 1 && !StartKit::ClaimInstance() ? 0 : 1);
+        }
+        const bool claimed = StartKit::ClaimInstance();
+        [[maybe_unused]] auto n = ::write(first[1], "g", 1);
+        int status = 0;
+        ::waitpid(second, &status, 0);
+        ::_exit(!claimed ? 1 : WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    ::kill(squatter, SIGKILL);
+    ::waitpid(squatter, nullptr, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
 }
