@@ -634,6 +634,56 @@ TEST_P(CameraSiteOnScreens, AClickOnAZoomKeyOfThePadStartsTheZoomThenStopsIt)
     EXPECT_EQ(site->finish().join('\n').toStdString(), "");
 }
 
+// The connection page's Test key opens the stream test window inside the
+// screen's work area, with the camera's 1920x1080 stream scaled down to it:
+// its title bar and close box within reach on a 1024x768 desktop too.
+TEST_P(CameraSiteOnScreens, TheStreamTestOfA1080pCameraOpensInsideTheScreen)
+{
+    answerAsAxis(*camera);
+    const QString cam = addAxis(QString::fromLatin1(kModel), QStringLiteral("Gate"));
+    ASSERT_FALSE(cam.isEmpty());
+    XDisplay& x = site->display();
+    const std::optional<ClientOnCamera> started = startClientOnCamera(*site);
+    ASSERT_TRUE(started);
+    const Client* client = &started->client;
+    QStringList problems;
+    ASSERT_TRUE(chooseFromMenu(x, client->pid(), client->main, started->item, 3, 5, &problems));
+    const QString props = x.waitForWindow(QStringLiteral("^Gate$"), client->pid());
+    ASSERT_FALSE(props.isEmpty()) << "no properties window";
+    const QList<QRect> tabs =
+        waitFor([&] { return tabCaptions(x.picture(props)); }, [](const QList<QRect>& t) { return t.size() == 4; });
+    ASSERT_EQ(tabs.size(), 4) << "General, Connection, Recordings, DSP";
+    ASSERT_TRUE(clickCentre(x, props, tabs[1]));
+    const QImage page = x.picture(props);
+    ASSERT_FALSE(page.isNull());
+    const QStringList before = x.windowsOf(client->pid());
+    // The Test key, at the page's right edge under the profile key (the
+    // window is narrower on the smaller screen).
+    ASSERT_TRUE(x.click(props, page.width() - 42, 261));
+    const QString test = waitFor(
+        [&] {
+            for (const QString& w : x.windowsOf(client->pid()))
+                if (!before.contains(w) && x.title(w) == QLatin1String("Gate"))
+                    return w;
+            return QString();
+        },
+        [](const QString& w) { return !w.isEmpty(); });
+    ASSERT_FALSE(test.isEmpty()) << "the Test key opened no window";
+    // Placed once framed: wait until the frame lies where it stays.
+    const QRect area = x.workArea();
+    const QRect frame = waitFor([&] { return x.outerRect(test); }, [&](const QRect& r) { return area.contains(r); },
+                                std::chrono::seconds(30));
+    saveScreenshot(x.screenPicture(), QStringLiteral("site-camera-stream-test-%1").arg(screen.width()));
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                                      << " outside " << area.width() << "x" << area.height();
+    EXPECT_EQ(windowProblems(x, test).join('\n').toStdString(), "");
+    ASSERT_TRUE(x.clickCloseBox(test));
+    EXPECT_TRUE(waitFor([&] { return x.windowsOf(client->pid()).contains(test); }, [](bool open) { return !open; }) ==
+                false)
+        << "the test window stayed open";
+    EXPECT_EQ(site->finish().join('\n').toStdString(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, CameraSiteOnScreens, ::testing::Values(QSize(1280, 800), QSize(1024, 768)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
