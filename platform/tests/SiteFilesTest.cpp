@@ -566,3 +566,36 @@ TEST_F(SiteFolders, AnExistingFileIsOnlyTheSuitesAndNothingIsMade)
     });
     EXPECT_EQ(console.wait(), 0);
 }
+
+// In a folder every member may change (a recording folder: 0770, not
+// sticky), a member who swaps a folder on the way for a link to a folder
+// only the suite writes makes no program write there; a link a trusted user
+// keeps in a sticky folder (an installation named through /tmp) is followed.
+TEST_F(SiteFolders, AFolderOnTheWaySwappedForALinkIsNeverFollowed)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    const auto recordings = home.dir() / "recordings", guarded = home.dir() / "guarded";
+    ASSERT_TRUE(platform::makeSiteFolders(recordings));
+    ASSERT_EQ(::mkdir(guarded.c_str(), 0755), 0);
+    ChildProcess member([&](ChildProcess&) {
+        if (!platform::test::becomeUser(4243, 4243, {suite}))
+            return 9;
+        return ::symlink(guarded.c_str(), (recordings / "Gate").c_str());
+    });
+    ASSERT_EQ(member.wait(), 0);
+    std::string why;
+    EXPECT_LT(platform::openSiteFile(recordings / "Gate" / "clip.dsc", O_WRONLY | O_CLOEXEC, platform::kSiteFileMode,
+                                     &why),
+              0);
+    EXPECT_NE(why.find("link"), std::string::npos) << why;
+    EXPECT_FALSE(std::filesystem::exists(guarded / "clip.dsc"));
+
+    const auto named = std::filesystem::path("/tmp") / ("mrv-site-link-" + std::to_string(::getpid()));
+    std::filesystem::create_symlink(home.dir(), named);
+    const int fd = platform::openSiteFile(named / "recordings" / "kept.dsc", O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+    std::filesystem::remove(named);
+    EXPECT_TRUE(std::filesystem::exists(recordings / "kept.dsc"));
+}
