@@ -302,12 +302,12 @@ QStringList windowProblems(const XDisplay& x, const QString& window)
     return problems;
 }
 
-QString waitForPopupMenu(const XDisplay& x, qint64 pid)
+QString waitForPopupMenu(const XDisplay& x, qint64 pid, const QRect& notAt)
 {
     const QDeadlineTimer deadline(kWindowWait);
     while (!deadline.hasExpired()) {
         for (const QString& w : x.windowsOf(pid))
-            if (isPopupMenu(x, w))
+            if (isPopupMenu(x, w) && (notAt.isNull() || x.outerRect(w) != notAt))
                 return w;
         QThread::msleep(100);
     }
@@ -403,7 +403,9 @@ QString openTrayMenu(const XDisplay& x, const QString& icon, qint64 pid, QString
         *problems << QStringLiteral("no click reached the tray icon");
         return {};
     }
-    const QString menu = waitForPopupMenu(x, pid);
+    // The icon's own window bypasses the window manager as a menu does: it
+    // is no menu, wherever the program lists it.
+    const QString menu = waitForPopupMenu(x, pid, r);
     if (menu.isEmpty()) {
         *problems << QStringLiteral("the tray icon's menu did not open");
         return {};

@@ -63,8 +63,9 @@ bool isPopupMenu(const XDisplay& x, const QString& window);
 
 // The pop-up menu process `pid` shows once it shows (a window of a menu's
 // type, or one the window manager does not frame, as Qt's menus are, that
-// is no tooltip); empty after the wait.
-QString waitForPopupMenu(const XDisplay& x, qint64 pid);
+// is no tooltip), other than a window at `notAt` (a tray icon's own, which
+// the window manager does not frame either); empty after the wait.
+QString waitForPopupMenu(const XDisplay& x, qint64 pid, const QRect& notAt = {});
 // A pop-up menu opened by a click at `pointer`: one of its corners at the
 // pointer (the menu opens there, turned towards the screen's middle where
 // it would not fit), inside the work area; for a pointer outside the work
