@@ -35,6 +35,15 @@ std::string text(const std::optional<std::vector<std::uint8_t>>& message)
 {
     return message ? std::string(message->begin(), message->end()) : std::string("<none>");
 }
+
+// In a child: the recording service's alarm to the operators' console,
+// posted as the suite's user; 0 when it was taken.
+int alarmFromTheService(uid_t service, gid_t suite)
+{
+    if (!becomeUser(service, suite))
+        return 9;
+    return MailslotClient("alm", MailslotReaders::Operators).write("alarm") ? 0 : 1;
+}
 } // namespace
 
 TEST(Mailslot, MessagesKeepTheirBoundariesAcrossProcesses)
@@ -256,11 +265,7 @@ TEST_F(MailslotOnSite, AnotherOperatorCannotTakeAReadersSocket)
         return 1;
     });
     EXPECT_EQ(thief.wait(20s), 0) << "the intruder moved the console's socket aside";
-    ChildProcess recording([&](ChildProcess&) {
-        if (!becomeUser(service, suite))
-            return 9;
-        return MailslotClient("alm", MailslotReaders::Operators).write("alarm") ? 0 : 1;
-    });
+    ChildProcess recording([&](ChildProcess&) { return alarmFromTheService(service, suite); });
     EXPECT_EQ(recording.wait(20s), 0);
     EXPECT_EQ(reader.wait(30s), 0) << "the console did not get the alarm";
 }
@@ -399,11 +404,7 @@ TEST_F(MailslotOnSite, AnOperatorsConsoleTakesTheMailslotOnceASquatEnds)
     EXPECT_EQ(squatter.wait(20s), -1);
     ChildProcess after = consoleRun(false);
     ASSERT_TRUE(after.waitReady(20s)) << "the console did not take the mailslot once the squat ended";
-    ChildProcess recording([&](ChildProcess&) {
-        if (!becomeUser(service, suite))
-            return 9;
-        return MailslotClient("alm", MailslotReaders::Operators).write("alarm") ? 0 : 1;
-    });
+    ChildProcess recording([&](ChildProcess&) { return alarmFromTheService(service, suite); });
     EXPECT_EQ(recording.wait(20s), 0);
     EXPECT_EQ(after.wait(30s), 0) << "the console did not get the alarm";
 }
