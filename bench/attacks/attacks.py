@@ -15,7 +15,11 @@ The attacks (the service, then what the attackers hold):
                   service closes one (512 open); the client is a device that
                   connects, takes 0.2 s, then sends TEST and waits for its echo
   alarm-rotate    the same port: silent connections from ADDRS addresses
-                  never used before every 0.2 s (127.1.1.1 on); the same client
+                  never used before every 0.2 s, each of a network (a /24)
+                  never used before (127.1.0.1, 127.1.1.1 on); the same
+                  client, whose network was served before the attack, and
+                  beside each the same client from a network never seen
+                  (127.251.K.1), whose outcome the verdict's note gives
   sql-long        publishing service (lindqvar), its SQL channel: 64
                   connections each running a statement that lasts for
                   seconds; the client's select count(*) from prms
@@ -23,13 +27,16 @@ The attacks (the service, then what the attackers hold):
                   batch (command 1100) of one select that lasts for seconds,
                   again once answered; the client's insert (command 1)
   sql-rotate      the same channel: every 0.2 s ADDRS connections from
-                  addresses never used before (127.1.1.1 on), each running a
+                  networks (/24) never used before (127.1.0.1, 127.1.1.1
+                  on), each running a
                   statement that lasts for seconds; the client's statement
                   counts rows for about 0.34 s (its rows measured on the
                   service alone before the attack). Beside three long
                   statements it takes seconds itself (the engine's
                   statements slow one another), so it is served when its
-                  right count comes within the client's 10 s, not 1 s
+                  right count comes within the client's 10 s, not 1 s;
+                  the note gives what the same client of a network never
+                  seen got (as alarm-rotate)
   sql-write       the same channel: 8 connections each sending a statement
                   (command 1) that inserts the count of a select lasting for
                   seconds, again once answered; the client is another
@@ -62,11 +69,13 @@ The attacks (the service, then what the attackers hold):
   sup-login       the same channel: 128 connections that each subscribed to
                   every message
   sup-rotate      the same channel: 64 connections that each subscribed to
-                  every message, each from an address of its own (127.1.1.1
-                  on), and every 0.2 s ADDRS more from addresses never used
-                  before; the client is a console that subscribes, sends a
-                  keep-alive and sends another 2 s later on the same
-                  connection (not served when the service closed it)
+                  every message, each from a network (/24) of its own
+                  (127.1.0.1 on), and every 0.2 s ADDRS more from networks
+                  never used before; the client is a console that
+                  subscribes, sends a keep-alive and sends another 2 s later
+                  on the same connection (not served when the service closed
+                  it); the note gives what the same console of a network
+                  never seen got (as alarm-rotate)
   sms-held        SMS service (mellory) with a modem on a pseudo-terminal:
                   16 connections (at least one an address) that each sent a
                   whole call request and hold the connection; the client's
@@ -114,10 +123,10 @@ The services that count addresses by their network (the supervision and
 alarm ports and the SQL channel: a /24 of IPv4 by default) are given
 prefixes of 32 and 128 (settings NETPREFIX4, NETPREFIX6) in the rows of 1,
 8 and 64 addresses, where each loopback address stands for a network of
-its own; the rows of ever new addresses keep the default, as addresses
-that follow one another come from a few networks, unless --own-networks
-gives them 32 and 128 too
-(each ever new address then a network never seen before).
+its own; the rows of ever new addresses keep the default (relay-rotate's
+addresses follow one another, a few networks' worth; the others' each come
+from a /24 never used before), unless --own-networks gives them 32 and 128
+too.
 
 conns: the attackers' connections open when the first client came; opened:
 all they opened over the run (those the service closed opened again).
@@ -395,13 +404,13 @@ class Recording(Service):
         self.spawn("corrimar", "-DEBUG")
         self.wait_listening(self.port)
 
-    def probe(self):
+    def probe(self, source=CLIENT):
         pause = 0.2  # a device that takes its time before it sends
 
         def talk(s):
             time.sleep(pause)
             return exchange(s, b"TEST\r\n", b"TEST\r\n") is not None
-        t = timed(self.port, talk)
+        t = timed(self.port, talk, source)
         return None if t is None else t - pause
 
 
@@ -439,7 +448,7 @@ class Publishing(Service):
             return len(rows) >= 4 and struct.unpack("<i", rows[:4])[0] == 1 + (1 << 16)  # one field, one value
         return timed(self.port, talk)
 
-    def counting(self, rows):
+    def counting(self, rows, source=CLIENT):
         """The time of a client's count of `rows` rows, None when its answer
         is not that count."""
         sql = b"with recursive c(x) as (select 1 union all select x+1 from c where x<%d) select count(*) from c" % rows
@@ -448,9 +457,9 @@ class Publishing(Service):
             r = self.ask(s, 0, sql)
             answer = unscramble(r[1]) if r and len(r[1]) >= 2 else b""
             return answer[:4] == struct.pack("<i", 1 + (1 << 16)) and answer.endswith(struct.pack("<i", rows))
-        return timed(self.port, talk)
+        return timed(self.port, talk, source)
 
-    def probe_count(self):
+    def probe_count(self, source=CLIENT):
         """A statement that counts for about 0.34 s: its rows measured on the
         service alone at the first call."""
         if not getattr(self, "rows", 0):
@@ -463,7 +472,7 @@ class Publishing(Service):
                     break
                 rows *= 4
             self.rows = int(rows * 0.34 / t)
-        return self.counting(self.rows)
+        return self.counting(self.rows, source)
 
     def probe_write(self):
         self.writes = getattr(self, "writes", 0) + 1
@@ -478,7 +487,7 @@ class Publishing(Service):
         self.strangers = getattr(self, "strangers", [])
         k = len(self.strangers)
         t0 = time.monotonic()
-        s = dial(self.port, f"127.251.{k % 256}.1")
+        s = dial(self.port, stranger(k))
         answer = None
         if s is not None:
             with s:
@@ -543,7 +552,7 @@ class Supervision(Service):
     def probe(self):
         return timed(self.port, lambda s: exchange(s, b"5", self.KEEP_ALIVE) is not None)
 
-    def probe_keep(self, keep=2.0):
+    def probe_keep(self, keep=2.0, source=CLIENT):
         """A console that subscribes, then asks for a keep-alive now and
         again `keep` seconds later on the same connection; the time of the
         first answer, None when the second does not come."""
@@ -558,7 +567,7 @@ class Supervision(Service):
             time.sleep(keep)
             return exchange(s, b"5", self.KEEP_ALIVE) is not None
         t0 = time.monotonic()
-        kept = timed(self.port, talk)
+        kept = timed(self.port, talk, source)
         return None if kept is None else first[0] - t0
 
 
@@ -773,14 +782,25 @@ def fresh_address(n):
     return f"127.{1 + (n // 64516) % 250}.{1 + (n // 254) % 254}.{1 + n % 254}"
 
 
+def fresh_network(n):
+    """Loopback address number n (0 on), each of a /24 never used before."""
+    return f"127.{1 + n // 256 % 250}.{n % 256}.1"
+
+
+def stranger(k):
+    """The address of the k-th client of a network never seen (a /24 of its own)."""
+    return f"127.251.{k % 256}.1"
+
+
 class Rotating:
     """`total` connections, each from an address of its own, each sent
     `send(socket)` once connected and read one byte every `read_every`
     seconds; every 0.2 s `fresh` more come from addresses never used before.
     Those the service closed are let go, not opened again."""
 
-    def __init__(self, port, total, fresh, send, read_every, rcvbuf):
+    def __init__(self, port, total, fresh, send, read_every, rcvbuf, address=None):
         self.port, self.fresh, self.send, self.read_every, self.rcvbuf = port, fresh, send, read_every, rcvbuf
+        self.address = address or fresh_address
         self.socks = []
         self.opened = 0
         for _ in range(total):
@@ -790,7 +810,7 @@ class Rotating:
         self.thread.start()
 
     def open(self):
-        s = dial(self.port, fresh_address(self.opened), rcvbuf=self.rcvbuf, timeout=5)
+        s = dial(self.port, self.address(self.opened), rcvbuf=self.rcvbuf, timeout=5)
         self.opened += 1
         if s is None:
             return
@@ -962,7 +982,8 @@ def attack_sql_write(svc, addresses, scale):
 
 
 def attack_sql_rotate(svc, addresses, scale):
-    return Rotating(svc.port, 0, addresses, lambda s: s.sendall(sql_request(0, ENDLESS)), 3600.0, 0)
+    return Rotating(svc.port, 0, addresses, lambda s: s.sendall(sql_request(0, ENDLESS)), 3600.0, 0,
+                    fresh_network)
 
 
 def attack_sql_silent(svc, addresses, scale):
@@ -979,8 +1000,7 @@ def attack_sql_guess(svc, addresses, scale):
 
 def attack_sql_guess_rotate(svc, addresses, scale):
     # ADDRS every 0.2 s, each from a /24 never used before.
-    return Guessing(svc.port, addresses, 5 * addresses * scale,
-                    source=lambda n: f"127.{1 + n // 256 % 250}.{n % 256}.1")
+    return Guessing(svc.port, addresses, 5 * addresses * scale, source=fresh_network)
 
 
 def attack_sessions(svc, addresses, scale):
@@ -1003,11 +1023,12 @@ def attack_sup(request):
 
 
 def attack_sup_rotate(svc, addresses, scale):
-    return Rotating(svc.port, max(1, int(64 * scale)), addresses, lambda s: s.sendall(SUBSCRIBE), 10.0, 0)
+    return Rotating(svc.port, max(1, int(64 * scale)), addresses, lambda s: s.sendall(SUBSCRIBE), 10.0, 0,
+                    fresh_network)
 
 
 def attack_alarm_rotate(svc, addresses, scale):
-    return Rotating(svc.port, 0, addresses, lambda s: None, 3600.0, 0)
+    return Rotating(svc.port, 0, addresses, lambda s: None, 3600.0, 0, fresh_network)
 
 
 def attack_sms_held(svc, addresses, scale):
@@ -1071,6 +1092,10 @@ ATTACKS = {
 # The attacks from ever new addresses: their rows keep the services' own
 # networks of addresses.
 EVER_NEW = {"alarm-rotate", "sup-rotate", "relay-rotate", "sql-rotate", "sql-guess-rotate"}
+# The rows whose floods come from ever new networks (fresh_network): beside
+# each client, whose network was served before the attack, the same client
+# from a network never seen (stranger), whose outcome the note gives.
+STRANGERS = {"alarm-rotate", "sup-rotate", "sql-rotate"}
 
 
 def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold, own_networks):
@@ -1091,13 +1116,20 @@ def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold, own_netw
         time.sleep(settle)
         conns = held.open_count()
         times = []
+        strangers = []
         for k in range(probes):
             due = time.monotonic() + hold / probes
             times.append(probe())
+            if name in STRANGERS:
+                strangers.append(probe(source=stranger(k)))
             time.sleep(max(0.0, due - time.monotonic()) if k + 1 < probes else 0.0)
         peak = memory.peak_kb()
         held.close()
         note = svc.note() if getattr(svc, "note", None) else None
+        if strangers:
+            within = SERVED_WITHIN.get(name, SERVED_S)
+            note = (f"never-seen network's client served "
+                    f"{sum(1 for t in strangers if t is not None and t <= within)}/{len(strangers)}")
         if svc.proc.poll() is not None:
             raise RuntimeError(f"{svc.name} ended with {svc.proc.returncode} during the attack (home {svc.home})")
         failed = False

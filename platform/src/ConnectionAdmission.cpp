@@ -133,17 +133,25 @@ ConnectionAdmission::oldest(const std::string& source, bool authenticated, const
 }
 
 std::map<ConnectionAdmission::Id, ConnectionAdmission::Entry>::const_iterator
-ConnectionAdmission::victim(const std::string& source, Clock::time_point now, const std::vector<Id>& skip) const
+ConnectionAdmission::victim(const std::string& source, bool known, Clock::time_point now,
+                            const std::vector<Id>& skip) const
 {
-    // Each address's waiting connections: how many, and the oldest.
-    std::map<std::string_view, std::pair<int, std::map<Id, Entry>::const_iterator>> waiting;
+    // Each address's waiting connections: how many, the oldest, and the
+    // oldest of those that came from a network never seen before.
+    struct Waiting {
+        int count = 0;
+        std::map<Id, Entry>::const_iterator oldest, oldestNew;
+    };
+    std::map<std::string_view, Waiting> waiting;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->second.authenticated || among(skip, it->first))
             continue;
-        auto& [count, first] = waiting.try_emplace(it->second.source, 0, it).first->second;
-        ++count;
-        if (it->second.order < first->second.order)
-            first = it;
+        auto& w = waiting.try_emplace(it->second.source, Waiting{0, it, entries_.end()}).first->second;
+        ++w.count;
+        if (it->second.order < w.oldest->second.order)
+            w.oldest = it;
+        if (!it->second.known && (w.oldestNew == entries_.end() || it->second.order < w.oldestNew->second.order))
+            w.oldestNew = it;
     }
     const auto pressureOf = [&](std::string_view name, int held) {
         const auto s = sources_.find(name);
@@ -151,19 +159,59 @@ ConnectionAdmission::victim(const std::string& source, Clock::time_point now, co
     };
     // The newcomer counts with its address; it is the newest of all.
     const auto own = waiting.find(source);
-    double most = pressureOf(source, 1 + (own != waiting.end() ? own->second.first : 0));
-    auto chosen = own != waiting.end() ? own->second.second : entries_.end();
-    std::uint64_t chosenOrder = own != waiting.end() ? chosen->second.order : order_ + 1;
+    const double ownPressure = pressureOf(source, 1 + (own != waiting.end() ? own->second.count : 0));
+    // The address that presses hardest goes, among alike its oldest
+    // connection; `newOnly` looks at the connections of networks never seen
+    // before alone (and at the newcomer when it is one of them).
+    const auto hardest = [&](bool newOnly) {
+        const auto candidate = [&](const Waiting& w) { return newOnly ? w.oldestNew : w.oldest; };
+        double most = -1;
+        auto chosen = entries_.end();
+        std::uint64_t chosenOrder = 0;
+        bool any = false;
+        // The newcomer's own address, unless the newcomer is known and
+        // only connections of networks never seen are looked at: then only
+        // when it holds one of those.
+        if (!newOnly || !known || (own != waiting.end() && own->second.oldestNew != entries_.end())) {
+            any = true;
+            most = ownPressure;
+            chosen = own != waiting.end() ? candidate(own->second) : entries_.end();
+            chosenOrder = chosen != entries_.end() ? chosen->second.order : order_ + 1;
+        }
+        for (const auto& [name, held] : waiting) {
+            const auto c = candidate(held);
+            if (name == source || c == entries_.end())
+                continue;
+            const double p = pressureOf(name, held.count);
+            const std::uint64_t order = c->second.order;
+            // Pressures closer than a faded trace of one loss are alike.
+            if (!any || p > most + 1e-6 || (p > most - 1e-6 && order < chosenOrder)) {
+                any = true;
+                most = std::max(most, p);
+                chosen = c;
+                chosenOrder = order;
+            }
+        }
+        return std::pair{any, chosen};
+    };
+    // Connections of networks never seen before go first: a flood from ever
+    // new networks churns among itself, and a client of a network served
+    // before keeps its place while it takes a moment to send.
+    if (const auto [any, chosen] = hardest(true); any && (known || chosen != entries_.end()))
+        return chosen;
+    if (known)
+        return hardest(false).second;
+    // A newcomer never seen before, and nothing else of its kind to close:
+    // a known network gives way only when it presses clearly harder.
+    auto chosen = entries_.end();
+    double most = ownPressure + 1e-6;
     for (const auto& [name, held] : waiting) {
         if (name == source)
             continue;
-        const double p = pressureOf(name, held.first);
-        const std::uint64_t order = held.second->second.order;
-        // Pressures closer than a faded trace of one loss are alike.
-        if (p > most + 1e-6 || (p > most - 1e-6 && order < chosenOrder)) {
+        if (const double p = pressureOf(name, held.count);
+            p > most || (chosen != entries_.end() && p > most - 1e-6 && held.oldest->second.order < chosen->second.order)) {
             most = std::max(most, p);
-            chosen = held.second;
-            chosenOrder = order;
+            chosen = held.oldest;
         }
     }
     return chosen;
@@ -227,17 +275,31 @@ ConnectionAdmission::giver(const std::string& source, int ownHeld, Clock::time_p
     const auto own = sources_.find(source);
     if (ownHeld > 0 || (own != sources_.end() && lossesOf(own->second, now) >= kOwedBelowLosses))
         return entries_.cend();
+    // Of those that did not lose lately, a connection of a network never
+    // seen before goes before a known one's: a flood of ever new networks
+    // making requests churns among itself, not through a console that was
+    // served before it came.
     auto given = entries_.cend();
-    double givenLosses = 0;
+    std::tuple<double, bool, double> givenRank{};
     for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
         if (!it->second.authenticated || it->second.source == source || among(skip, it->first))
             continue;
         const auto s = sources_.find(it->second.source);
         const double l = s == sources_.end() ? 0.0 : lossesOf(s->second, now);
-        if (given == entries_.cend() || l > givenLosses + 1e-6 ||
-            (l > givenLosses - 1e-6 && it->second.order > given->second.order)) {
+        const std::tuple<double, bool, double> rank{l >= kOwedBelowLosses ? l : 0.0, !it->second.known, l};
+        const auto above = [](double a, double b) { return a > b + 1e-6; };
+        const auto alike = [](double a, double b) { return a > b - 1e-6 && a < b + 1e-6; };
+        const auto& [lately, fresh, traces] = rank;
+        const auto& [givenLately, givenFresh, givenTraces] = givenRank;
+        const bool before =
+            above(lately, givenLately) ||
+            (alike(lately, givenLately) &&
+             (fresh > givenFresh ||
+              (fresh == givenFresh && (above(traces, givenTraces) ||
+                                       (alike(traces, givenTraces) && it->second.order > given->second.order)))));
+        if (given == entries_.cend() || before) {
             given = it;
-            givenLosses = l;
+            givenRank = rank;
         }
     }
     return given;
@@ -248,6 +310,7 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
 {
     std::lock_guard lock(mutex_);
     const std::string source = networkOf(address, limits_);
+    const bool known = known_.count(source) != 0;
     pruneSources();
     // The connections to close are chosen first and closed only once the
     // newcomer is in: a refused newcomer costs nobody their place.
@@ -277,7 +340,7 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
     // Room among all, and among the unauthenticated ones.
     const int unauthenticatedRoom = std::max(1, limits_.connections - limits_.reserved);
     while (static_cast<int>(entries_.size() - gone.size()) >= limits_.connections || waitingAll >= unauthenticatedRoom) {
-        if (const auto v = victim(source, now, gone); v != entries_.end()) {
+        if (const auto v = victim(source, known, now, gone); v != entries_.end()) {
             choose(v);
             continue;
         }
@@ -301,7 +364,7 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
         forget(it, now);
     }
     out.evicted = std::move(gone);
-    entries_[id] = Entry{source, now, ++order_, false};
+    entries_[id] = Entry{source, now, ++order_, false, known};
     ++sources_[source].waiting;
     out.admitted = true;
     return out;
@@ -316,6 +379,8 @@ std::vector<ConnectionAdmission::Id> ConnectionAdmission::authenticated(Id id)
         return gone;
     it->second.authenticated = true;
     const std::string source = it->second.source;
+    const bool known = it->second.known;
+    remember(source);
     Source& s = sources_[source];
     --s.waiting;
     ++s.authenticated;
@@ -327,7 +392,7 @@ std::vector<ConnectionAdmission::Id> ConnectionAdmission::authenticated(Id id)
     int ownHeld = s.waiting + s.authenticated - 1;
     std::vector<Id> skip{id};
     while (static_cast<int>(entries_.size() - gone.size()) > limits_.connections) {
-        auto v = victim(source, now, skip);
+        auto v = victim(source, known, now, skip);
         if (v == entries_.end())
             v = giver(source, ownHeld, now, gone, skip, {});
         if (v == entries_.end()) {
@@ -344,6 +409,33 @@ std::vector<ConnectionAdmission::Id> ConnectionAdmission::authenticated(Id id)
         forget(e, now);
     }
     return gone;
+}
+
+void ConnectionAdmission::remember(const std::string& source)
+{
+    auto [it, added] = known_.try_emplace(source);
+    if (!added)
+        knownRank_.erase({it->second.requests, ~it->second.order, source});
+    it->second.requests += 1;
+    it->second.order = ++knownOrder_;
+    knownRank_.emplace(it->second.requests, ~it->second.order, source);
+    if (known_.size() <= kKnownKept)
+        return;
+    // Full: the network of fewest requests goes, among alike the one known
+    // last, so that ever new networks making a request each churn through
+    // one place and leave the clients that came before them known.
+    auto first = knownRank_.begin();
+    if (std::get<2>(*first) == source)
+        ++first;
+    known_.erase(std::get<2>(*first));
+    knownRank_.erase(first);
+}
+
+bool ConnectionAdmission::knownNetwork(Id id) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(id);
+    return it != entries_.end() && it->second.known;
 }
 
 bool ConnectionAdmission::isAuthenticated(Id id) const

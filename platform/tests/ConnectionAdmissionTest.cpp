@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -289,6 +290,61 @@ TEST(ConnectionAdmission, ASilentNewcomerTakesNoPlaceFromOneThatMadeARequest)
     EXPECT_EQ(admission.authenticated(300), Ids{300});
     EXPECT_TRUE(admission.isAuthenticated(console));
     EXPECT_EQ(admission.count(), 8);
+}
+
+// Each newcomer from a /24 never seen before used to count as alike with a
+// client of a network that had been served before: a device that takes a
+// moment to send, or a console that subscribed, was closed within a round
+// or two of 64 such newcomers, silent or subscribing at once. A network
+// that had a connection authenticated is now served first.
+TEST(ConnectionAdmission, AClientOfANetworkServedBeforeOutlastsEverNewNetworks)
+{
+    const struct {
+        const char* what;
+        bool subscribe;     // the newcomers make a request at once
+        bool placeOnRequest; // as the supervision channel
+        bool clientWaits;    // the client sends only after the flood's rounds
+    } cases[] = {
+        {"device before it sends, silent newcomers", false, false, true},
+        {"client before it sends, subscribing newcomers", true, false, true},
+        {"subscribed console, subscribing newcomers", true, false, false},
+        {"subscribed console, newcomers placed on their request", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConnectionAdmission admission({.connections = 64, .perSource = 16, .reserved = 16, .authenticateWithin = 5s,
+                                       .shareAuthenticated = c.subscribe, .placeOnRequest = c.placeOnRequest,
+                                       .ipv4Prefix = 24, .ipv6Prefix = 64});
+        auto now = ConnectionAdmission::Clock::now();
+        // The client's network was served once, an hour before.
+        ASSERT_TRUE(admission.admit(1, "192.168.1.9", now).admitted);
+        admission.authenticated(1);
+        admission.closed(1);
+        int n = 0;
+        const auto flood = [&](int count) {
+            for (int i = 0; i < count; ++i, ++n) {
+                now += 1ms;
+                const ConnectionAdmission::Id id = 1000 + n;
+                const std::string network = "10." + std::to_string(n / 256 % 256) + "." + std::to_string(n % 256) + ".1";
+                if (admission.admit(id, network, now).admitted && c.subscribe)
+                    admission.authenticated(id);
+            }
+        };
+        flood(64);
+        const ConnectionAdmission::Id client = 2;
+        ASSERT_TRUE(admission.admit(client, "192.168.1.10", now).admitted);
+        EXPECT_TRUE(admission.knownNetwork(client));
+        if (!c.clientWaits) {
+            const auto gone = admission.authenticated(client);
+            EXPECT_EQ(std::count(gone.begin(), gone.end(), client), 0) << "the console found no place";
+        }
+        for (int round = 0; round < 20; ++round)
+            flood(64);
+        if (c.clientWaits)
+            admission.authenticated(client);
+        EXPECT_TRUE(admission.isAuthenticated(client)) << "the client lost its place to the flood";
+        EXPECT_LE(admission.count(), 64 + (c.placeOnRequest ? 1 : 0));
+    }
 }
 
 TEST(ConnectionAdmission, AnAddressCountsAsItsNetwork)

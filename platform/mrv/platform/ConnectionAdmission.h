@@ -43,6 +43,18 @@
 //    rules above give it one only once it is authenticated (authenticated()
 //    names what goes, the newcomer itself when none owes it one). Every
 //    connection that goes for a newcomer counts as a loss of its address;
+//  - a network that had a connection authenticated is known from then on
+//    (the `kKnownKept` that made most requests, among alike the longest
+//    known), and a connection it opens later is served first: it is never
+//    closed for a newcomer while a connection of a network never seen
+//    before, that presses alike or harder, waits; a newcomer of a network
+//    never seen takes the place of a known network's waiting connection only
+//    when that network presses clearly harder; and among authenticated
+//    connections that would give way as every address holds one, those of
+//    networks that lost lately go first, then those of networks never seen
+//    before. So a flood from ever new networks, which cannot have made
+//    requests before, churns among itself, while a console or a device of a
+//    network that was served before keeps its place;
 //  - an unauthenticated connection older than `authenticateWithin` is
 //    overdue: the listener closes it.
 // The listener closes the connections admit() and overdue() name, and
@@ -53,8 +65,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace mrv::platform {
@@ -100,6 +114,9 @@ public:
     // place). Otherwise none.
     std::vector<Id> authenticated(Id id);
     bool isAuthenticated(Id id) const;
+    // Whether `id` came from a network that had a connection authenticated
+    // before, for a listener that also serves such clients first.
+    bool knownNetwork(Id id) const;
     // The connection is gone (closed by anyone); unknown ids are ignored.
     void closed(Id id);
     // Forgets every connection not in `live`, for a listener whose
@@ -128,6 +145,8 @@ public:
     static constexpr double kOwedBelowLosses = 0.5;
     // Addresses remembered without a connection, at most.
     static constexpr std::size_t kSourcesKept = 4096;
+    // Networks remembered as known, at most.
+    static constexpr std::size_t kKnownKept = 4096;
 
 private:
     struct Source {
@@ -141,6 +160,11 @@ private:
         Clock::time_point since;
         std::uint64_t order = 0;
         bool authenticated = false;
+        bool known = false; // its network was known when it came
+    };
+    struct Known {
+        std::uint64_t requests = 0; // connections authenticated
+        std::uint64_t order = 0;    // when it became known
     };
     // The oldest unauthenticated connection, of `source` only when given,
     // not among `skip`; end() when none.
@@ -151,7 +175,7 @@ private:
     void forget(std::map<Id, Entry>::iterator it, Clock::time_point now);
     // The unauthenticated connection, not among `skip`, to close for a
     // newcomer of `source`, or end() when the newcomer itself should go.
-    std::map<Id, Entry>::const_iterator victim(const std::string& source, Clock::time_point now,
+    std::map<Id, Entry>::const_iterator victim(const std::string& source, bool known, Clock::time_point now,
                                                const std::vector<Id>& skip) const;
     // The authenticated connection, not among `skip`, that gives way to one
     // of `source`, whose address holds `ownHeld` once `gone` is closed; end()
@@ -160,12 +184,18 @@ private:
                                               const std::vector<Id>& gone, const std::vector<Id>& skip,
                                               const std::vector<Id>& behind) const;
     void pruneSources();
+    // One more connection of `source` was authenticated.
+    void remember(const std::string& source);
 
     Limits limits_;
     mutable std::mutex mutex_;
     std::map<Id, Entry> entries_;
     std::map<std::string, Source, std::less<>> sources_;
     std::uint64_t order_ = 0;
+    std::map<std::string, Known, std::less<>> known_;
+    // (requests, newest first, network): the first goes when known_ is full.
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> knownRank_;
+    std::uint64_t knownOrder_ = 0;
 };
 
 } // namespace mrv::platform
