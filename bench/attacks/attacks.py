@@ -316,6 +316,12 @@ def sql_reply(s):
     return (code, body) if len(body) == n else None
 
 
+def reply_body(reply):
+    """The unscrambled body of a reply, b"" when there is none: a refusal
+    comes with a body too short to hold the scrambler's seed."""
+    return unscramble(reply[1]) if reply and len(reply[1]) >= 2 else b""
+
+
 def statement_batch(*statements):
     return struct.pack("<i", len(statements)) + b"".join(struct.pack("<i", len(t)) + t for t in statements)
 
@@ -433,7 +439,7 @@ class Publishing(Service):
     def probe_version(self, source=CLIENT):
         def talk(s):
             r = self.ask(s, 10, b"MAJOR")
-            return r and unscramble(r[1]) == b"7"
+            return reply_body(r) == b"7"
         return timed(self.port, talk, source)
 
     def probe_newcomer(self):
@@ -444,7 +450,7 @@ class Publishing(Service):
     def probe_select(self):
         def talk(s):
             r = self.ask(s, 0, b"select count(*) from prms")
-            rows = unscramble(r[1]) if r and len(r[1]) >= 2 else b""
+            rows = reply_body(r)
             return len(rows) >= 4 and struct.unpack("<i", rows[:4])[0] == 1 + (1 << 16)  # one field, one value
         return timed(self.port, talk)
 
@@ -455,7 +461,7 @@ class Publishing(Service):
 
         def talk(s):
             r = self.ask(s, 0, sql)
-            answer = unscramble(r[1]) if r and len(r[1]) >= 2 else b""
+            answer = reply_body(r)
             return answer[:4] == struct.pack("<i", 1 + (1 << 16)) and answer.endswith(struct.pack("<i", rows))
         return timed(self.port, talk, source)
 
@@ -495,8 +501,7 @@ class Publishing(Service):
                     answer = self.ask(s, 10, b"MAJOR")
                 except OSError:
                     pass
-        self.strangers.append((answer is not None and answer[0] != -1 and answer[1] != b"" and
-                               unscramble(answer[1]) == b"7", answer is not None, time.monotonic() - t0))
+        self.strangers.append((answer is not None and answer[0] != -1 and reply_body(answer) == b"7", answer is not None, time.monotonic() - t0))
         return t
 
     def note(self):
