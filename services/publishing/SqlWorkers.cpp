@@ -47,7 +47,8 @@ double SqlWorkers::usage(Source& source, Clock::time_point now) const
     return source.usageMs;
 }
 
-bool SqlWorkers::submit(const QString& source, const QString& network, std::uint64_t connection, Job job)
+bool SqlWorkers::submit(const QString& source, const QString& network, std::uint64_t connection, Job job,
+                        bool known)
 {
     QString refusal;
     Job lost; // the job whose place this one takes
@@ -64,9 +65,15 @@ bool SqlWorkers::submit(const QString& source, const QString& network, std::uint
         } else if (mine.held >= limits_.perSource) {
             refusal = QStringLiteral("refused: %1 statements of this address wait or run").arg(mine.held);
         } else if (static_cast<int>(queue_.size()) >= limits_.queued) {
-            // The newest waiting job of the network that holds the most
-            // waiting ones gives way, when that is more than this one's;
-            // else of the address that does.
+            // A known job takes the place of the newest never-seen one's.
+            // Else, within its tier, the newest waiting job of the network
+            // that holds the most waiting ones gives way, when that is more
+            // than this one's; else of the address that does.
+            const auto newestOf = [&](auto&& match) {
+                return std::find_if(queue_.rbegin(), queue_.rend(),
+                                    [&](const Entry& e) { return (known || !e.known) && match(e); });
+            };
+            auto it = known ? newestOf([](const Entry& e) { return !e.known; }) : queue_.rend();
             const auto crowding = [](const std::map<QString, Source>& shares, int than) {
                 const QString* crowded = nullptr;
                 for (const auto& [name, s] : shares)
@@ -76,14 +83,17 @@ bool SqlWorkers::submit(const QString& source, const QString& network, std::uint
                     }
                 return crowded;
             };
-            const QString* crowdedNet = crowding(networks_, mineNet.held - mineNet.running + 1);
-            const QString* crowded = crowdedNet ? nullptr : crowding(sources_, mine.held - mine.running + 1);
-            if (!crowdedNet && !crowded) {
+            if (it == queue_.rend()) {
+                const QString* crowdedNet = crowding(networks_, mineNet.held - mineNet.running + 1);
+                const QString* crowded = crowdedNet ? nullptr : crowding(sources_, mine.held - mine.running + 1);
+                if (crowdedNet || crowded)
+                    it = newestOf([&](const Entry& e) {
+                        return crowded ? e.source == *crowded : e.network == *crowdedNet;
+                    });
+            }
+            if (it == queue_.rend()) {
                 refusal = QStringLiteral("refused: %1 statements wait already").arg(queue_.size());
             } else {
-                const auto it = std::find_if(queue_.rbegin(), queue_.rend(), [&](const Entry& e) {
-                    return crowded ? e.source == *crowded : e.network == *crowdedNet;
-                });
                 lost = std::move(it->job);
                 --sources_[it->source].held;
                 --networks_[it->network].held;
@@ -93,7 +103,7 @@ bool SqlWorkers::submit(const QString& source, const QString& network, std::uint
         if (refusal.isEmpty()) {
             ++mine.held;
             ++mineNet.held;
-            queue_.push_back({source, network, connection, std::move(job)});
+            queue_.push_back({source, network, connection, std::move(job), known});
         } else {
             if (mine.held == 0 && mine.usageMs < 1)
                 sources_.erase(source);
@@ -139,7 +149,7 @@ std::optional<SqlWorkers::Standing> SqlWorkers::lead()
     for (const Entry& e : queue_)
         if (sources_[e.source].running < most) {
             const Source& n = networks_[e.network];
-            const Standing standing{n.running, n.held};
+            const Standing standing{!e.known, n.running, n.held};
             if (!first || standing < *first)
                 first = standing;
         }
@@ -149,7 +159,7 @@ std::optional<SqlWorkers::Standing> SqlWorkers::lead()
 bool SqlWorkers::leads(const Entry& e, const std::optional<Standing>& first)
 {
     const Source& n = networks_[e.network];
-    return first && Standing{n.running, n.held} == *first;
+    return first && Standing{!e.known, n.running, n.held} == *first;
 }
 
 std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next(Clock::time_point now, bool madeWay)
@@ -236,6 +246,7 @@ void SqlWorkers::run(std::size_t index)
             w.running = entry.connection;
             w.source = entry.source;
             w.network = entry.network;
+            w.known = entry.known;
             w.since = Clock::now();
             w.share = std::max<Clock::duration>(limits_.slice, 2 * entry.lost);
             w.again = entry.lost > Clock::duration::zero();
@@ -309,12 +320,31 @@ SqlWorkers::Worker* SqlWorkers::toStop(const Entry& waiting, Clock::time_point n
     // longer one, the one of those that is past the slice.
     Worker* chosen = nullptr;
     Worker* keeping = nullptr;
-    std::tuple<int, int, double> worst{0, 0, 0.0};
-    std::tuple<int, int, double> worstKeeping{0, 0, 0.0};
+    std::tuple<bool, int, int, double> worst{false, 0, 0, 0.0};
+    std::tuple<bool, int, int, double> worstKeeping{false, 0, 0, 0.0};
     bool another = false;
+    bool below = false; // a never-seen one's statement makes way for this known job
     for (Worker& w : workers_) {
-        if (!w.connection || w.source == waiter || (madeWay && w.again))
+        // Between tiers nothing but the slice counts: a known job's
+        // statement never makes way for a never-seen one, a never-seen
+        // one's makes way for a known job once past the slice, before any
+        // known one does.
+        if (!w.connection || w.source == waiter || (w.known && !waiting.known))
             continue;
+        if (waiting.known && !w.known) {
+            below = true;
+            const auto ran = now - w.since;
+            Source& s = networks_[w.network];
+            const std::tuple<bool, int, int, double> rank{
+                true, s.running, s.held, usage(s, now) + std::chrono::duration<double, std::milli>(ran).count()};
+            if (ran < limits_.slice)
+                again = std::min(again, w.since + limits_.slice);
+            else if (!chosen || rank > worst) {
+                chosen = &w;
+                worst = rank;
+            }
+            continue;
+        }
         // Between networks their shares are weighed, within one network
         // its addresses'. A network that holds more jobs than the waiter's
         // makes way whatever it used: ever new addresses have used little,
@@ -323,13 +353,13 @@ SqlWorkers::Worker* SqlWorkers::toStop(const Entry& waiting, Clock::time_point n
         const bool across = w.network != waiting.network;
         Source& s = across ? networks_[w.network] : sources_[w.source];
         Source& mine = across ? networks_[waiting.network] : sources_[waiter];
-        if (s.running <= mine.running)
+        if ((madeWay && w.again) || s.running <= mine.running)
             continue;
         const double margin =
             across && s.held > mine.held ? 0.0 : (madeWay ? 0.0 : usage(mine, now)) + slice;
         const auto ran = now - w.since;
         const double used = usage(s, now) + std::chrono::duration<double, std::milli>(ran).count();
-        const std::tuple<int, int, double> rank{s.running, s.held, used};
+        const std::tuple<bool, int, int, double> rank{false, s.running, s.held, used};
         if (ran < w.share || used <= margin) {
             // Looked at again when it may have to make way: past the slice
             // for want of another, at the end of its share anyway.
@@ -350,6 +380,8 @@ SqlWorkers::Worker* SqlWorkers::toStop(const Entry& waiting, Clock::time_point n
             worst = rank;
         }
     }
+    if (below)
+        return chosen && std::get<0>(worst) ? chosen : nullptr;
     return chosen || another ? chosen : keeping;
 }
 

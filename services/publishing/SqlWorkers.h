@@ -44,6 +44,15 @@
 // newcomers, each of which has used the workers less, would stop a long
 // statement each time it ran. A worker freed for a waiting job goes to that
 // job.
+//
+// All this holds within a tier: the jobs of connections from networks that
+// showed their right to be served before (known) go before those of never
+// seen ones, which have all used nothing and so would always outrank a
+// client's network that used the workers once. A known job's statement never
+// makes way for a never-seen network's job, a never-seen network's statement
+// that has run for the slice makes way for a waiting known job, and in a
+// full queue a known job takes the place of the newest never-seen one's,
+// while a never-seen one takes no known job's place.
 #include "database/SqlConnection.h"
 
 #include <QString>
@@ -88,9 +97,11 @@ public:
     SqlWorkers& operator=(const SqlWorkers&) = delete;
 
     // Queues the job of connection `connection` of a source (an address) of
-    // `network`. When it is not taken the job has been run, refused, before
-    // this returns (false).
-    bool submit(const QString& source, const QString& network, std::uint64_t connection, Job job);
+    // `network`, `known` when the connection's network showed its right to
+    // be served before. When it is not taken the job has been run, refused,
+    // before this returns (false).
+    bool submit(const QString& source, const QString& network, std::uint64_t connection, Job job,
+                bool known = false);
     // The same, the address a network of its own.
     bool submit(const QString& source, std::uint64_t connection, Job job)
     {
@@ -107,6 +118,7 @@ private:
         QString network;
         std::uint64_t connection = 0;
         Job job;
+        bool known = false; // its network showed its right to be served before
         std::chrono::steady_clock::duration lost{};    // how long its statement ran when last stopped for others
         std::chrono::steady_clock::time_point stopped{}; // when it was first stopped so
     };
@@ -118,12 +130,13 @@ private:
         Clock::time_point usageAt;
     };
     using Rank = std::tuple<int, int, double, int, double>;
-    using Standing = std::pair<int, int>; // a network's running and held jobs
+    using Standing = std::tuple<bool, int, int>; // a job's tier (never seen), its network's running and held jobs
     struct Worker {
         mrv::brennix::SqlConnection* connection = nullptr; // null until open
         std::uint64_t running = 0;                         // the connection whose job runs
         QString source;                                    // and its address
         QString network;                                   // and network
+        bool known = false;                                // and tier
         Clock::time_point since;                           // when the job began
         Clock::duration share{};                           // how long it runs before it may make way
         bool again = false;                                // its job made way before
@@ -137,9 +150,9 @@ private:
     // something changes.
     Clock::time_point makeWay(Clock::time_point now);
     void watch();
-    // The standing of the networks that go first: the fewest running, then
-    // the fewest held, of those with a job that may run now; none when no
-    // job may.
+    // The standing of the networks that go first: of the known jobs' tier if
+    // one may run now, the fewest running, then the fewest held, of those
+    // with a job that may run now; none when no job may.
     std::optional<Standing> lead();
     bool leads(const Entry& e, const std::optional<Standing>& first);
     // The waiting job to run next, queue_.end() when none may run now: of

@@ -1,7 +1,8 @@
 // The workers of the clients' statements on a real database file: which
 // address's job runs next, what a full queue does, the jobs of a connection
 // that went, a transaction a job left open, a statement that newcomers
-// stop and a client behind many newcomers' long statements.
+// stop, a client behind many newcomers' long statements and a client of a
+// network seen before among ever new networks'.
 #include "SqlWorkers.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,33 @@ long long runStatement(SqlConnection& c, const QString& sql)
     return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
 }
 
+// The rows a count of `client`'s (of `network`) takes about `seconds` for
+// alone, found on the workers, so that its network has used them before;
+// 0 when a count failed.
+long long rowsTaking(SqlWorkers& workers, const QString& client, const QString& network, bool known, double seconds)
+{
+    long long rows = 10000;
+    for (;;) {
+        std::promise<double> took;
+        if (!workers.submit(client, network, 1, [&](SqlConnection* c, const QString&) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool counted = c && runStatement(*c, counting(rows)) == rows;
+            took.set_value(counted ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1);
+            return true;
+        }, known))
+            return 0;
+        auto done = took.get_future();
+        if (done.wait_for(std::chrono::minutes(1)) != std::future_status::ready)
+            return 0;
+        const double ran = done.get();
+        if (ran <= 0)
+            return 0;
+        if (ran >= 0.1)
+            return static_cast<long long>(rows * seconds / ran);
+        rows *= 4;
+    }
+}
+
 // The client of a connection went: its waiting job never runs and its
 // running statement stops at once with the reason.
 TEST_F(SqlWorkersTest, TheJobsOfAGoneConnectionAreDroppedAndStopped)
@@ -251,27 +279,10 @@ TEST_F(SqlWorkersTest, AStatementStoppedForEverNewAddressesStillFinishes)
                        });
         ++n;
     };
-    // The client's rows, as many as take about 0.34 s alone, found on the
-    // workers: its address has used them before.
-    long long rows = 10000;
-    for (;;) {
-        std::promise<double> took;
-        ASSERT_TRUE(workers.submit(client, 1, [&](SqlConnection* c, const QString&) {
-            const auto start = std::chrono::steady_clock::now();
-            const bool counted = c && runStatement(*c, counting(rows)) == rows;
-            took.set_value(counted ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1);
-            return true;
-        }));
-        auto done = took.get_future();
-        ASSERT_EQ(done.wait_for(std::chrono::minutes(1)), std::future_status::ready);
-        const double seconds = done.get();
-        ASSERT_GT(seconds, 0);
-        if (seconds >= 0.1) {
-            rows = static_cast<long long>(rows * 0.34 / seconds);
-            break;
-        }
-        rows *= 4;
-    }
+    // The client's rows, as many as take about 0.34 s alone: its address
+    // has used the workers before.
+    const long long rows = rowsTaking(workers, client, client, false, 0.34);
+    ASSERT_GT(rows, 0);
     // The other workers busy, then the client's statement, then a newcomer
     // every 0.2 s until it ended (or a minute).
     for (int i = 0; i < 3; ++i)
@@ -360,6 +371,70 @@ TEST_F(SqlWorkersTest, AClientIsNotHeldBehindEveryNewAddressesLongStatement)
         ASSERT_EQ(ran.wait_for(std::chrono::minutes(1)), std::future_status::ready);
         EXPECT_LT(ran.get(), static_cast<std::size_t>(kAttackers) / 2);
     }
+}
+
+// Every 0.2 s 64 jobs of networks never seen before, each an endless
+// statement, the queue full of them, and then a count of about 0.6 s of a
+// client whose network showed its right to be served before: the full queue
+// refused it, and had it a place, each never-seen network, having used
+// nothing, outranked the client's network and stopped its statement past the
+// slice. A known job now takes the newest never-seen one's place, goes
+// first, and its statement makes way for none of them: it runs once and
+// ends with its count.
+TEST_F(SqlWorkersTest, AKnownNetworksStatementFinishesAmongEverNewNetworks)
+{
+    std::mutex m; // before the workers, whose jobs use them until they end
+    std::condition_variable cv;
+    bool over = false;
+    int refused = 0; // newcomers not taken: the queue is full
+    SqlWorkers workers(file, limits(4));
+    const QString client = QStringLiteral("10.0.0.1");
+    const QString clientNet = QStringLiteral("10.0.0.0/24");
+    const long long rows = rowsTaking(workers, client, clientNet, true, 0.6);
+    ASSERT_GT(rows, 0);
+    std::thread flood([&] {
+        std::unique_lock lock(m);
+        for (std::uint64_t n = 0; !over; n += 64) {
+            lock.unlock();
+            for (std::uint64_t i = n; i < n + 64; ++i) {
+                const QString net = QStringLiteral("10.%1.%2").arg(1 + i / 256 % 250).arg(i % 256);
+                workers.submit(net + QStringLiteral(".1"), net + QStringLiteral(".0/24"), 100 + i,
+                               [&](SqlConnection* c, const QString&) {
+                                   if (c)
+                                       runStatement(*c, kEndless);
+                                   if (!c) {
+                                       std::lock_guard refusedLock(m);
+                                       ++refused;
+                                       cv.notify_all();
+                                   }
+                                   return !(c && c->madeWay());
+                               });
+            }
+            lock.lock();
+            cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return over; });
+        }
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::minutes(1), [&] { return refused > 0; });
+    }
+    long long counted = 0;
+    const bool taken = workers.submit(client, clientNet, 1, jobs.running("client", [&](SqlConnection& c) {
+        counted = runStatement(c, counting(rows));
+    }), true);
+    const auto finished = jobs.finished(1);
+    const auto started = jobs.started(1);
+    {
+        std::lock_guard lock(m);
+        over = true;
+        cv.notify_all();
+    }
+    flood.join();
+    EXPECT_TRUE(taken);
+    ASSERT_FALSE(finished.empty()) << "the client's statement did not finish within a minute";
+    EXPECT_EQ(finished[0].first, "client") << finished[0].second.toStdString();
+    EXPECT_EQ(counted, rows);
+    EXPECT_EQ(started.size(), 1u) << "the client's statement made way for never-seen networks";
 }
 
 } // namespace
