@@ -412,9 +412,11 @@ void ChannelServer::dispatchSql(Connection& c, const CommandEntry& entry, Reques
     // Networks share the workers before their addresses do: else every
     // address never seen before has used them less than any client, and
     // ever new ones with endless statements keep a client's from running.
+    // Ever new networks have all used nothing, so the connections of a
+    // network that passed the password before go before them.
     const std::string network = mrv::platform::ConnectionAdmission::networkOf(
         c.source.toStdString(), {.ipv4Prefix = limits_.ipv4Prefix, .ipv6Prefix = limits_.ipv6Prefix});
-    workers_->submit(c.source, QString::fromStdString(network), c.id, std::move(job));
+    workers_->submit(c.source, QString::fromStdString(network), c.id, std::move(job), admission_.knownNetwork(c.id));
 }
 
 void ChannelServer::answer(Connection& c, const CommandEntry* entry, std::int32_t code, const Reply& reply)

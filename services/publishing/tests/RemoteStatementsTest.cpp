@@ -18,7 +18,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace mrv::lindqvar::test;
@@ -501,6 +504,99 @@ TEST_F(Lindqvar, ConnectionsThatLoggedInLeaveRoomForAnotherAddress)
     ::close(ninth);
     for (const int fd : flood)
         ::close(fd);
+}
+
+// Every 0.2 s 64 connections from networks never seen before, each with a
+// statement that runs for seconds: a client of a network that logged in
+// before got its count of about 0.6 s answered by none of them, each
+// newcomer's network having used the workers less than the client's. Now
+// the connections of a network that passed the password before go first,
+// and their statements make way for no newcomer: the count is answered.
+TEST_F(Lindqvar, AClientOfANetworkSeenBeforeIsServedAmongEverNewNetworks)
+{
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    const char* client = "127.0.0.100";
+    const auto asked = [&](const QString& sql) {
+        const int fd = mrv::testpeers::dialFrom(client, port);
+        timeval wait{120, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        const QByteArray ask = request(0, mrv::brennix::toAnsi(sql));
+        Answer a{-99, QStringLiteral("<no reply>")};
+        if (fd >= 0 && ::send(fd, ask.constData(), ask.size(), MSG_NOSIGNAL) == ask.size())
+            if (const QByteArray header = receive(fd, 8); header.size() == 8) {
+                bool ok = false;
+                a = answerOf(mrv::brennix::modCodec::Decode(
+                    receive(fd, qFromLittleEndian<qint32>(header.constData() + 4)), &ok));
+            }
+        ::close(fd);
+        return a;
+    };
+    const auto counting = [](long long rows) {
+        return QStringLiteral("with recursive c(x) as (select 1 union all select x+1 from c where x<%1) "
+                              "select count(*) from c")
+            .arg(rows);
+    };
+    // The client's network logs in, finding as many rows as take about
+    // 0.6 s alone.
+    long long rows = 100000;
+    for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        const Answer a = asked(counting(rows));
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(a.status, 1 + (1 << 16)) << a.reason.toStdString();
+        if (took >= 0.1) {
+            rows = static_cast<long long>(rows * 0.6 / took);
+            break;
+        }
+        rows *= 4;
+    }
+    const QByteArray endless = request(
+        0, "with recursive c(x) as (select 1 union all select x+1 from c where x<5000000000) select count(*) from c");
+    std::mutex m;
+    std::condition_variable cv;
+    bool over = false;
+    bool taken = false; // the service has read ten rounds of the flood
+    std::thread flood([&] {
+        std::deque<int> fds;
+        std::unique_lock lock(m);
+        for (int n = 0; !over; n += 64) {
+            lock.unlock();
+            for (int i = n; i < n + 64; ++i) {
+                const std::string from =
+                    "127." + std::to_string(1 + i / 256 % 250) + "." + std::to_string(i % 256) + ".1";
+                if (const int fd = mrv::testpeers::dialFrom(from.c_str(), port); fd >= 0) {
+                    ::send(fd, endless.constData(), endless.size(), MSG_NOSIGNAL);
+                    fds.push_back(fd);
+                }
+            }
+            for (; fds.size() > 1500; fds.pop_front())
+                ::close(fds.front());
+            const bool read = n == 9 * 64 && !fds.empty() && readByService(port, fds.back());
+            lock.lock();
+            if (read) {
+                taken = true;
+                cv.notify_all();
+            }
+            cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return over; });
+        }
+        for (const int fd : fds)
+            ::close(fd);
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::minutes(1), [&] { return taken; });
+    }
+    const Answer a = asked(counting(rows));
+    {
+        std::lock_guard lock(m);
+        over = true;
+        cv.notify_all();
+    }
+    flood.join();
+    EXPECT_EQ(a.status, 1 + (1 << 16)) << a.reason.toStdString();
 }
 
 } // namespace
