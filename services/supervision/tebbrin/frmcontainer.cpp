@@ -359,9 +359,24 @@ void frmcontainer::tmrNew_Timer()
 
 void frmcontainer::TmrMsg_Timer()
 {
-    QFile file(requestFile_);
-    if (!file.open(QIODevice::ReadOnly))
+    // The consoles take turns at the request file; a member of the group
+    // could put a pipe under its name (whose open for reading waits for a
+    // writer, and would hold the service up) or a link to a file the member
+    // may not read. Only a regular file of the suite or its group is read;
+    // anything else is removed, so that the next console's request is
+    // written into a file of the service's.
+    std::string why;
+    const int fd = mrv::platform::openSiteFile(QFile::encodeName(requestFile_).toStdString(), O_RDONLY | O_CLOEXEC,
+                                               mrv::platform::kSiteFileMode, &why,
+                                               mrv::platform::SiteFileOwners::Group, true);
+    if (!why.empty())
+        mdl_Log::Error(QStringLiteral("TmrMsg 0 : ") + QString::fromStdString(why));
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return; // read again at the next tick
+    }
     QByteArray bytes = file.read(kRequestBytes);
     file.close();
     if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)

@@ -7,6 +7,7 @@
 
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/ProcessIdentity.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include "channel/modCodec.h"
 
@@ -15,6 +16,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -426,6 +432,64 @@ TEST(TebbrinService, RunsMonitorsOnTheMinuteOfItsProfileAndOnRequest)
 
     EXPECT_EQ(tebbrin.terminate(), 0);
     unlinkEvents();
+}
+
+// What a member of the group puts under the request file's name while the
+// service is armed: a pipe, whose open for reading would wait for a writer
+// for good, or a link to a file holding a request of someone else's. The
+// service neither waits nor reads through the link: it says why in its log,
+// removes the name, and the next console's request (written as the
+// consoles write it) runs.
+TEST(TebbrinService, APipeOrALinkAtTheRequestNameIsRefusedAndTheNextRequestRuns)
+{
+    ensureApp();
+    const QByteArray diskRequest = QByteArray("0").append(QByteArray(49, '\0'));
+    const struct {
+        const char* what;
+        std::function<int(const QByteArray& name, const QByteArray& other)> plant;
+        const char* why;
+    } plants[] = {
+        {"a pipe", [](const QByteArray& name, const QByteArray&) { return ::mkfifo(name.constData(), 0660); },
+         "is no regular file"},
+        {"a link",
+         [](const QByteArray& name, const QByteArray& other) { return ::symlink(other.constData(), name.constData()); },
+         "is a link"},
+    };
+    for (const auto& p : plants) {
+        SCOPED_TRACE(p.what);
+        Home home;
+        setPrm(home, QStringLiteral("TEBBRIN"), QStringLiteral("0"));
+        TebbrinProcess tebbrin(home);
+        ASSERT_TRUE(tebbrin.waitUntilUp()) << tebbrin.output().toStdString();
+        const QByteArray name = QFile::encodeName(home.path(QStringLiteral("tmp/sup_pipe.bin")));
+        const QString other = home.path(QStringLiteral("others-request.bin"));
+        {
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(diskRequest);
+        }
+        QFile::remove(QFile::decodeName(name));
+        ASSERT_EQ(p.plant(name, QFile::encodeName(other)), 0);
+        auto launch = mrv::platform::NamedEvent::open("Global\\launchproc");
+        ASSERT_TRUE(launch);
+        launch->set();
+        ASSERT_TRUE(waitFor([&] { return serviceLog().contains(QLatin1String(p.why)); }, kWait))
+            << serviceLog().toStdString();
+        EXPECT_TRUE(serviceLog().contains(QStringLiteral("sup_pipe.bin"))) << serviceLog().toStdString();
+
+        // The next request, as a console writes it.
+        const int fd = mrv::platform::openSiteFile(name.toStdString(), O_RDWR | O_CLOEXEC, mrv::platform::kSiteFileMode,
+                                                   nullptr, mrv::platform::SiteFileOwners::Group);
+        ASSERT_GE(fd, 0) << "the planted name still keeps the consoles out";
+        ASSERT_EQ(::write(fd, diskRequest.constData(), diskRequest.size()), diskRequest.size());
+        ::close(fd);
+        launch->set();
+        ASSERT_TRUE(waitFor([&] { return countOf(serviceLog(), QStringLiteral("LaunchDisk")) >= 1; }, kWait))
+            << serviceLog().toStdString();
+        EXPECT_EQ(countOf(serviceLog(), QStringLiteral("LaunchDisk")), 1) << "a request was read through the link";
+        EXPECT_EQ(tebbrin.terminate(), 0);
+        unlinkEvents();
+    }
 }
 
 } // namespace
