@@ -272,6 +272,16 @@ LocalChannelServer::~LocalChannelServer()
     d->close();
 }
 
+std::optional<uid_t> localChannelOtherUser(const fs::path& socketPath)
+{
+    for (const fs::path& file : {serverLockFile(socketPath), socketPath}) {
+        struct stat st{};
+        if (::lstat(file.c_str(), &st) == 0 && st.st_uid != ::geteuid())
+            return st.st_uid;
+    }
+    return std::nullopt;
+}
+
 std::unique_ptr<LocalChannelServer> LocalChannelServer::create(std::string_view name, std::string* error,
                                                                std::size_t maxRequestSize)
 {

@@ -41,6 +41,7 @@ constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 struct MailslotServer::Impl : detail::ServerSocket {
     std::size_t maxMessageSize = 0;
     std::thread receiver;
+    std::string elsewhere; // why it reads at a name of its own user's
 
     std::mutex drainMutex; // one reader of the socket at a time
     mutable std::mutex m;
@@ -115,7 +116,7 @@ struct MailslotServer::Impl : detail::ServerSocket {
         // who holds the name.
         struct stat st{};
         const bool socketThere = ::lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-        const std::string holder = socketThere ? " (user " + std::to_string(st.st_uid) + ")" : std::string();
+        const std::string holder = socketThere ? " of " + userName(st.st_uid) : std::string();
         if (lockFd >= 0 || readerAlive(socket)) {
             setError(error, "cannot create " + what + ": another process" + holder + " is reading it");
             if (lockFd >= 0)
@@ -236,7 +237,8 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
             setError(error, lockError + (ownError.empty() ? std::string() : "; " + ownError));
             return nullptr;
         }
-        std::fprintf(stderr, "%s: %s; reading at %s instead\n", what.c_str(), lockError.c_str(), own.c_str());
+        s.elsewhere = lockError + "; reading at " + own.string() + " instead";
+        std::fprintf(stderr, "%s\n", s.elsewhere.c_str());
     }
     // Writers read the reader's maximum here.
     writeSiteFileAtomically(mailslot::sizeFile(s.path), std::to_string(maxMessageSize) + "\n", 0640);
@@ -291,5 +293,6 @@ std::optional<std::size_t> MailslotServer::nextSize() const
 std::size_t MailslotServer::maxMessageSize() const { return d->maxMessageSize; }
 int MailslotServer::fd() const { return d->readyFd; }
 const fs::path& MailslotServer::path() const { return d->path; }
+const std::string& MailslotServer::readsElsewhere() const { return d->elsewhere; }
 
 } // namespace mrv::platform

@@ -28,10 +28,13 @@ bool ServerSocket::bind(int type, const std::string& what, const char* holder, s
                         const std::function<bool(int)>& configure)
 {
     // Holding the lock, any socket file here was left by a dead holder.
-    if (::unlink(path.c_str()) != 0 && (errno == EPERM || errno == EACCES))
+    if (::unlink(path.c_str()) != 0 && (errno == EPERM || errno == EACCES)) {
+        struct stat left{};
+        const std::string owner = ::lstat(path.c_str(), &left) == 0 ? userName(left.st_uid) : "another user";
         return fail(error, what,
-                    std::string("the socket left there by another user's ") + holder +
+                    "the socket left there by " + owner + "'s " + holder +
                         " may be removed only by its owner, the suite's user or root");
+    }
     sock = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
     SocketAddress addr(path);
     if (sock < 0 || !addr.valid() || (configure && !configure(sock)) || ::bind(sock, addr.get(), addr.size()) != 0)

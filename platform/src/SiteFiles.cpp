@@ -90,8 +90,6 @@ bool setSiteMode(const fs::path& path, mode_t mode)
     return ok;
 }
 
-namespace {
-
 std::string userName(uid_t uid)
 {
     std::vector<char> buffer(16384);
@@ -101,6 +99,8 @@ std::string userName(uid_t uid)
         return std::string(found->pw_name) + " (" + std::to_string(uid) + ")";
     return "user " + std::to_string(uid);
 }
+
+namespace {
 
 void tell(std::string* why, const std::string& text)
 {
@@ -440,7 +440,9 @@ int openPrivateLock(const fs::path& lock, std::string* error, std::optional<uid_
     if (fd >= 0 && privateToUs(fd))
         return fd;
     struct stat found{};
-    const bool foundIt = fd >= 0 && ::fstat(fd, &found) == 0;
+    // A file this user may not open (another user's 0600) still names its
+    // owner by its name.
+    const bool foundIt = fd >= 0 ? ::fstat(fd, &found) == 0 : ::lstat(lock.c_str(), &found) == 0;
     if (fd >= 0)
         ::close(fd);
     // Someone else's, or open to others: a fresh one takes its name. Whoever
@@ -462,9 +464,10 @@ int openPrivateLock(const fs::path& lock, std::string* error, std::optional<uid_
         const int err = errno;
         ::unlink(tmpl.c_str());
         ::close(fd);
-        setError(error, "the lock file " + lock.string() +
-                            " was made by another user, and only its owner, the folder's owner or root may "
-                            "replace it: " + detail::errnoText(err));
+        setError(error, "the lock file " + lock.string() + " was made by " +
+                            (foundIt ? userName(found.st_uid) : std::string("another user")) +
+                            ", and only its owner, the folder's owner or root may replace it: " +
+                            detail::errnoText(err));
         errno = err;
         return -1;
     }

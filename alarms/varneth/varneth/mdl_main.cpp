@@ -71,7 +71,12 @@ bool SignIn()
 
 } // namespace
 
-void Identify() { mrv::windows::StartKit::Identify(QStringLiteral("varneth"), kAppId); }
+void Identify()
+{
+    mrv::windows::StartKit::Identify(QStringLiteral("varneth"), kAppId);
+    // What the start kit finds at the console's names goes into its log.
+    mrv::windows::StartKit::setLog(logError);
+}
 
 StartState& State() { return g().state; }
 mrv::brennix::C_DBConnection& Db() { return g().db; }
@@ -158,6 +163,10 @@ bool CreateMailslot(QString* error)
     g().mailslot = mrv::platform::MailslotServer::create("\\\\.\\mailslot\\alm", kMailslotMax, &why);
     if (!g().mailslot && error)
         *error = QString::fromStdString(why);
+    // Another user's leftovers at the name: the services still reach the
+    // console at a name of its user's; the log says whose they are.
+    if (g().mailslot && !g().mailslot->readsElsewhere().empty())
+        logError(QString::fromStdString(g().mailslot->readsElsewhere()));
     return g().mailslot != nullptr;
 }
 

@@ -49,6 +49,12 @@ std::filesystem::path localChannelPath(std::string_view name);
 // supplementary) of the server's group.
 bool localChannelPeerAllowed(const PeerCredentials& peer, uid_t serverUid, gid_t serverGid);
 
+// The user other than this process's whose file is at channel
+// `socketPath`'s name (its socket or its server's lock), for a server that
+// could not make the channel to say who keeps it out; nullopt when neither
+// is another user's.
+std::optional<uid_t> localChannelOtherUser(const std::filesystem::path& socketPath);
+
 class LocalChannelServer {
 public:
     // Reply bytes for a request, or nullopt to close the connection without

@@ -58,6 +58,10 @@ public:
     // nullopt after each notification.
     int fd() const;
     const std::filesystem::path& path() const;
+    // Why the reader reads at a name of its own user's (path()) instead of
+    // the mailslot's: who holds that name and where it reads; empty when it
+    // reads at the mailslot's own name. For the reader's log.
+    const std::string& readsElsewhere() const;
 
 private:
     MailslotServer();

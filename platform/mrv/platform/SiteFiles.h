@@ -131,6 +131,10 @@ bool ensureSiteFile(const std::filesystem::path& file, mode_t mode = kSiteFileMo
 int openPrivateLock(const std::filesystem::path& lock, std::string* error = nullptr,
                     std::optional<uid_t> owner = std::nullopt);
 
+// A user as a log line or a box names them: "ana (1001)", or "user 1001"
+// when the system knows no name for the number.
+std::string userName(uid_t uid);
+
 // Whether a process of `uid` is one this process may trust with what the
 // suite's own programs exchange: root, the suite's user, or this process's
 // own user.

@@ -68,7 +68,12 @@ bool SignIn()
 
 } // namespace
 
-void Identify() { mrv::windows::StartKit::Identify(QStringLiteral("ombrisk"), kAppId); }
+void Identify()
+{
+    mrv::windows::StartKit::Identify(QStringLiteral("ombrisk"), kAppId);
+    // What the start kit finds at the console's names goes into its log.
+    mrv::windows::StartKit::setLog(logError);
+}
 
 StartState& State() { return g().state; }
 mrv::brennix::C_DBConnection& Db() { return g().db; }

@@ -17,23 +17,27 @@
 #include "mrv/platform/LocalChannel.h"
 #include "mrv/platform/NamedMutex.h"
 #include "mrv/platform/ServiceHost.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include <memory>
+#include <optional>
 
 namespace mrv::windows::StartKit {
 namespace {
@@ -46,6 +50,7 @@ struct Kit {
     std::unique_ptr<QSocketNotifier> notifier;
     QPointer<QWidget> raised;
     QString programFolder;
+    Report log;
 };
 
 Kit& kit()
@@ -55,6 +60,54 @@ Kit& kit()
 }
 
 constexpr char kRaise[] = "raise";
+
+// The kit's texts for the operator.
+constexpr int kTextStartRefused = 29940;
+constexpr int kTextRaiseOff = 29941;
+constexpr int kTextCannotStart = 29942;
+
+void say(const QString& text)
+{
+    if (kit().log)
+        kit().log(text);
+    else
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kit().program), qPrintable(text));
+}
+
+// The user's own runtime folder (XDG_RUNTIME_DIR): nobody else writes it,
+// so a name there is the user's. Empty when the session has none.
+QString ownRuntimeFolder()
+{
+    const QString own = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo folder(own);
+    if (own.isEmpty() || !folder.isDir() || folder.isSymLink() || folder.ownerId() != ::geteuid())
+        return {};
+    return own;
+}
+
+std::filesystem::path pathOf(const QString& folder) { return QFile::encodeName(folder).toStdString(); }
+
+// The owner of `file` when it is another user's.
+std::optional<uid_t> otherOwner(const std::filesystem::path& file)
+{
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0 || st.st_uid == ::geteuid())
+        return std::nullopt;
+    return st.st_uid;
+}
+
+// A box for the operator, once the program can show one.
+void tellOperator(int number, const QString& file, std::optional<uid_t> holder, const QString& reason)
+{
+    if (!qobject_cast<QApplication*>(qApp))
+        return;
+    const QString program = kit().program;
+    const QString text =
+        holder ? mrv::lang::mdl_ml::GetTextOrEnglish(number).arg(
+                     program, file, QString::fromStdString(mrv::platform::userName(*holder)))
+               : mrv::lang::mdl_ml::GetTextOrEnglish(kTextCannotStart).arg(program, reason);
+    mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, program, text, QMessageBox::Ok);
+}
 
 void bringBack(QWidget* window)
 {
@@ -85,6 +138,8 @@ void serve()
 
 } // namespace
 
+void setLog(Report log) { kit().log = std::move(log); }
+
 void setProgram(const QString& name, int id)
 {
     kit().program = name;
@@ -112,25 +167,31 @@ bool ClaimInstance()
     auto mutex = std::make_unique<mrv::platform::NamedMutex>(instanceName(k.program),
                                                              mrv::platform::NamedMutex::Holders::Owner);
     if (!mutex->tryLock()) {
-        const std::string refusal = mutex->lastError();
-        if (refusal.empty())
+        const QString refusal = QString::fromStdString(mutex->lastError());
+        if (refusal.isEmpty())
             return false; // another start of the user's holds it
         // Another user's file holds the name where this user may not
-        // remove it: the lock goes to the user's own runtime folder, which
-        // nobody else writes, so that the user's starts still exclude
-        // each other.
-        const QString own = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        QFileInfo folder(own);
-        if (own.isEmpty() || !folder.isDir() || folder.isSymLink() || folder.ownerId() != ::geteuid()) {
-            std::fprintf(stderr, "%s: cannot start: %s\n", qPrintable(k.program), refusal.c_str());
+        // remove it: the lock goes to the user's own runtime folder, so
+        // that the user's starts still exclude each other.
+        const QString own = ownRuntimeFolder();
+        if (own.isEmpty()) {
+            say(QStringLiteral("cannot start: %1; the session has no runtime folder of its own (XDG_RUNTIME_DIR) "
+                               "to keep the single-instance lock in instead")
+                    .arg(refusal));
+            tellOperator(kTextStartRefused, QString::fromStdString(mutex->lockFile().string()),
+                         otherOwner(mutex->lockFile()), refusal);
             return false;
         }
-        std::fprintf(stderr, "%s: %s; its single-instance lock is kept in %s instead\n", qPrintable(k.program),
-                     refusal.c_str(), qPrintable(own));
-        mutex = std::make_unique<mrv::platform::NamedMutex>(instanceName(k.program),
-                                                            std::filesystem::path(QFile::encodeName(own).toStdString()));
-        if (!mutex->tryLock())
+        say(QStringLiteral("%1; its single-instance lock is kept in %2 instead").arg(refusal, own));
+        mutex = std::make_unique<mrv::platform::NamedMutex>(instanceName(k.program), pathOf(own));
+        if (!mutex->tryLock()) {
+            if (mutex->lastError().empty())
+                return false;
+            const QString why = QString::fromStdString(mutex->lastError());
+            say(QStringLiteral("cannot start: ") + why);
+            tellOperator(kTextCannotStart, {}, std::nullopt, why);
             return false;
+        }
     }
     k.instance = std::move(mutex);
     return true;
@@ -151,9 +212,33 @@ bool ServeRaise(QWidget* window)
     StopServingRaise();
     Kit& k = kit();
     std::string error;
-    k.channel = mrv::platform::LocalChannelServer::create(std::string_view(instanceName(k.program)), &error);
-    if (!k.channel)
-        return false;
+    const std::filesystem::path shared = mrv::platform::localChannelPath(instanceName(k.program));
+    k.channel = mrv::platform::LocalChannelServer::create(shared, &error);
+    if (!k.channel) {
+        const std::optional<uid_t> holder = mrv::platform::localChannelOtherUser(shared);
+        if (!holder)
+            return false; // another start of the user's serves it
+        // Another user's file holds the name: the user's own runtime
+        // folder serves the raise instead, where RequestRaise asks first.
+        const QString own = ownRuntimeFolder();
+        const QString refusal = QString::fromStdString(error);
+        if (own.isEmpty()) {
+            say(QStringLiteral("%1; the session has no runtime folder of its own (XDG_RUNTIME_DIR) to serve "
+                               "\"raise\" in instead: a second start cannot bring this window forward")
+                    .arg(refusal));
+            // After the window's start, which may still be on its way.
+            const QString file = QString::fromStdString(shared.string());
+            QMetaObject::invokeMethod(
+                qApp, [file, holder] { tellOperator(kTextRaiseOff, file, holder, {}); }, Qt::QueuedConnection);
+            return false;
+        }
+        k.channel = mrv::platform::LocalChannelServer::create(pathOf(own) / instanceName(k.program), &error);
+        if (!k.channel) {
+            say(QStringLiteral("%1; nor in %2: %3").arg(refusal, own, QString::fromStdString(error)));
+            return false;
+        }
+        say(QStringLiteral("%1; \"raise\" is served in %2 instead").arg(refusal, own));
+    }
     k.raised = window;
     k.notifier = std::make_unique<QSocketNotifier>(k.channel->fd(), QSocketNotifier::Read);
     QObject::connect(k.notifier.get(), &QSocketNotifier::activated, k.notifier.get(), [] { serve(); });
@@ -173,9 +258,19 @@ void StopServingRaise()
 
 bool RequestRaise(const QString& program, std::chrono::milliseconds timeout)
 {
-    const auto r = mrv::platform::LocalChannelClient::request(std::string_view(instanceName(program)), kRaise,
-                                                             sizeof kRaise - 1, timeout);
-    return r.ok && r.reply == std::vector<std::uint8_t>{'o', 'k'};
+    const auto raised = [&](const std::filesystem::path& channel) {
+        const auto r = mrv::platform::LocalChannelClient::request(channel, kRaise, sizeof kRaise - 1, timeout);
+        return r.ok && r.reply == std::vector<std::uint8_t>{'o', 'k'};
+    };
+    // A start that found the shared name another user's serves in the
+    // user's runtime folder.
+    if (const QString own = ownRuntimeFolder(); !own.isEmpty()) {
+        const std::filesystem::path channel = pathOf(own) / instanceName(program);
+        struct stat st{};
+        if (::lstat(channel.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && raised(channel))
+            return true;
+    }
+    return raised(mrv::platform::localChannelPath(instanceName(program)));
 }
 
 QString ProgramFolder()
@@ -408,6 +503,7 @@ void ResetForTests()
     StopServingRaise();
     ReleaseInstance();
     kit().programFolder.clear();
+    kit().log = {};
 }
 
 } // namespace mrv::windows::StartKit

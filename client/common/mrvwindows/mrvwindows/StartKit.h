@@ -33,8 +33,18 @@ int appId();
 // "<program>.<uid>": the instance mutex's and the raise channel's name.
 std::string instanceName(const QString& program);
 
+// How a start reports a failure: the program's own log.
+using Report = std::function<void(const QString& text)>;
+// The program's log, where the kit says what it found at its names (by
+// default standard error, the program's name first).
+void setLog(Report log);
+
 // True when this process holds the program's one main window for the user
-// (taken now, or earlier by this process).
+// (taken now, or earlier by this process). Where another user's file holds
+// the lock's name the lock goes to the user's own runtime folder
+// (XDG_RUNTIME_DIR), and the log names that user; without such a folder the
+// start is refused, in the log and in a box that name the holder and what
+// to do.
 bool ClaimInstance();
 void ReleaseInstance();
 bool HoldsInstance();
@@ -42,7 +52,10 @@ bool HoldsInstance();
 // Serves "raise" for `window` until it is deleted or StopServingRaise: a
 // request brings the window to the front in the state it had (maximised
 // stays maximised, a minimised window comes back as it was before). False
-// when the channel cannot be made (another process serves it).
+// when the channel cannot be made (another process serves it). Where
+// another user's file holds the channel's name it is served in the user's
+// runtime folder, which RequestRaise asks first, and the log names that
+// user; without such a folder the log and a box say who keeps the raise out.
 bool ServeRaise(QWidget* window);
 void StopServingRaise();
 // Asks the running `program` of this user to raise its main window; false
@@ -69,9 +82,6 @@ void UnregisterApp();
 void CloseOnStopSignals(std::function<void()> close);
 
 // ---- The steps every program's start takes, in this order ----
-
-// How a start reports a failure: the program's own log.
-using Report = std::function<void(const QString& text)>;
 
 // The start's command-line items: the arguments after the program joined by
 // "$" and cut at every "$", each "-" password of a LOGIN or REMOTE item

@@ -5,6 +5,7 @@
 #include "mrvwindows/StartKit.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LocalChannel.h"
 #include "mrv/platform/ServiceHost.h"
 #include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/SuiteUser.h"
@@ -21,6 +22,8 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,14 +216,19 @@ TEST(StartKit, ADatabaseWithoutTheLoginSettingIsRefusedUnlessTheStartTakesIt)
     db.CloseDB();
 }
 
-// A lock another member of the group put at a user's program's name (and
-// holds) keeps neither that user's program from starting nor its starts
-// from excluding each other: the program keeps its lock in the user's own
-// runtime folder instead.
-TEST(StartKit, AMembersLockAtTheProgramsNameNeverKeepsTheUserOut)
+// What another member of the group left at a name of a user's program: its
+// single-instance lock (a file of the member's, held), or its raise
+// channel's socket (nobody serves it). With the user's runtime folder the
+// program takes a name of its own there that still works (its starts
+// exclude each other, a second start's raise reaches it) and its log names
+// the member; without one, its log and a box name the member, and the box
+// what to do. Before, the program said so on standard error alone, and the
+// raise was lost without a word.
+TEST(StartKit, AMembersFileAtAProgramsNameIsNamedAndNeverKeepsTheUserOut)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two members of the group";
+    mrv::desktoptest::ensureApp();
     std::string error;
     ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
     const gid_t suite = *mrv::platform::suiteGroup();
@@ -228,53 +236,145 @@ TEST(StartKit, AMembersLockAtTheProgramsNameNeverKeepsTheUserOut)
     ::chmod(home.dir.path().toLocal8Bit().constData(), 0755);
     ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(&error)) << error;
     const uid_t user = 4242, member = 4243;
+    const QString memberName = QString::fromStdString(mrv::platform::userName(member));
     const auto become = [suite](uid_t uid) {
         const gid_t groups[] = {suite};
         return ::setgroups(1, groups) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
     };
-    // The lock of the user's program, "<program>.<uid>".
-    const std::string planted =
-        (mrv::platform::InstallationFolder::runDir() / "locks" / ("probe." + std::to_string(user) + ".lock")).string();
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t squatter = ::fork();
-    if (squatter == 0) {
-        const int fd = become(member) ? ::open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660) : -1;
-        if (fd < 0 || ::fchmod(fd, 0660) != 0 || ::flock(fd, LOCK_EX) != 0)
-            ::_exit(1);
-        [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
-        for (;;)
-            ::pause();
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the member could not plant the lock";
-    QTemporaryDir runtime;
-    ASSERT_EQ(::chown(runtime.path().toLocal8Bit().constData(), user, user), 0);
-    const pid_t program = ::fork();
-    if (program == 0) {
-        if (!become(user))
-            ::_exit(9);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
-        StartKit::Identify(QStringLiteral("probe"), 1);
-        // A second start of the user's, once the first holds its lock,
-        // finds it taken.
-        int first[2];
-        if (::pipe(first) != 0)
-            ::_exit(9);
-        const pid_t second = ::fork();
-        if (second == 0) {
-            char go = 0;
-            ::_exit(::read(first[0], &go, 1) == 1 && !StartKit::ClaimInstance() ? 0 : 1);
+    enum class At { Lock, Channel };
+    const struct {
+        const char* name;
+        At at;
+        bool runtimeFolder;
+    } cases[] = {
+        {"lock, runtime folder", At::Lock, true},
+        {"lock, no runtime folder", At::Lock, false},
+        {"channel, runtime folder", At::Channel, true},
+        {"channel, no runtime folder", At::Channel, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A program of its own each: nothing a case left meets the next.
+        const QString program = QStringLiteral("probe%1").arg(++n);
+        const std::string instance = program.toStdString() + '.' + std::to_string(user);
+        const std::string planted =
+            c.at == At::Lock
+                ? (mrv::platform::InstallationFolder::runDir() / "locks" / (instance + ".lock")).string()
+                : mrv::platform::localChannelPath(instance).string();
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t squatter = ::fork();
+        if (squatter == 0) {
+            if (!become(member))
+                ::_exit(1);
+            if (c.at == At::Lock) {
+                const int fd = ::open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+                if (fd < 0 || ::fchmod(fd, 0660) != 0 || ::flock(fd, LOCK_EX) != 0)
+                    ::_exit(1);
+            } else {
+                const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", planted.c_str());
+                if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+                    ::_exit(1);
+                ::close(fd);
+            }
+            [[maybe_unused]] auto w = ::write(ready[1], "r", 1);
+            for (;;)
+                ::pause();
         }
-        const bool claimed = StartKit::ClaimInstance();
-        [[maybe_unused]] auto n = ::write(first[1], "g", 1);
+        char r = 0;
+        ASSERT_EQ(::read(ready[0], &r, 1), 1) << "the member could not plant " << planted;
+        ::close(ready[0]);
+        ::close(ready[1]);
+        QTemporaryDir runtime;
+        ASSERT_EQ(::chown(runtime.path().toLocal8Bit().constData(), user, user), 0);
+        int said[2];
+        ASSERT_EQ(::pipe(said), 0);
+        const pid_t started = ::fork();
+        if (started == 0) {
+            ::close(said[0]);
+            if (!become(user))
+                ::_exit(9);
+            if (c.runtimeFolder)
+                ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+            else
+                ::unsetenv("XDG_RUNTIME_DIR");
+            mrv::desktoptest::ScriptedBoxes boxes;
+            QStringList log;
+            StartKit::setProgram(program, 1);
+            StartKit::setLog([&log](const QString& text) { log << text; });
+            // A second start of the user's, once the first holds its lock,
+            // finds it taken.
+            int first[2];
+            if (::pipe(first) != 0)
+                ::_exit(9);
+            const pid_t second = ::fork();
+            if (second == 0) {
+                ::close(first[1]);
+                char go = 0;
+                ::_exit(::read(first[0], &go, 1) == 1 && !StartKit::ClaimInstance() ? 0 : 1);
+            }
+            QStringList outcome;
+            const bool claimed = StartKit::ClaimInstance();
+            outcome << QStringLiteral("claimed %1").arg(claimed);
+            if (claimed)
+                [[maybe_unused]] auto go = ::write(first[1], "g", 1);
+            ::close(first[1]);
+            int status = 0;
+            ::waitpid(second, &status, 0);
+            if (claimed && c.at == At::Lock)
+                outcome << QStringLiteral("second start refused %1").arg(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            if (claimed && c.at == At::Channel) {
+                QWidget window;
+                window.show();
+                const bool served = StartKit::ServeRaise(&window);
+                outcome << QStringLiteral("served %1").arg(served);
+                if (served) {
+                    window.setWindowState(Qt::WindowMinimized);
+                    outcome << QStringLiteral("raised %1").arg(raiseFromOutside(program) && !window.isMinimized());
+                } else {
+                    // The box comes once the window's start has returned.
+                    spinUntil([&] { return !boxes.shown.isEmpty(); });
+                }
+                StartKit::StopServingRaise();
+            }
+            const QByteArray text = (outcome.join(QLatin1Char('\n')) + QStringLiteral("\n--\n") +
+                                     log.join(QLatin1Char('\n')) + QStringLiteral("\n--\n") +
+                                     boxes.shown.join(QLatin1Char('\n')))
+                                        .toUtf8();
+            [[maybe_unused]] auto w = ::write(said[1], text.constData(), static_cast<std::size_t>(text.size()));
+            ::_exit(0);
+        }
+        ::close(said[1]);
+        QByteArray text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(said[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, got);
+        ::close(said[0]);
         int status = 0;
-        ::waitpid(second, &status, 0);
-        ::_exit(!claimed ? 1 : WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 2);
+        ::waitpid(started, &status, 0);
+        ::kill(squatter, SIGKILL);
+        ::waitpid(squatter, nullptr, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
+        const QStringList parts = QString::fromUtf8(text).split(QStringLiteral("\n--\n"));
+        ASSERT_EQ(parts.size(), 3) << text.toStdString();
+        const QString &outcome = parts[0], &log = parts[1], &box = parts[2];
+        QString expected;
+        if (c.at == At::Lock)
+            expected = c.runtimeFolder ? "claimed 1\nsecond start refused 1" : "claimed 0";
+        else
+            expected = c.runtimeFolder ? "claimed 1\nserved 1\nraised 1" : "claimed 1\nserved 0";
+        EXPECT_EQ(outcome.toStdString(), expected.toStdString());
+        EXPECT_TRUE(log.contains(memberName)) << "the log names not the member: " << log.toStdString();
+        if (c.runtimeFolder) {
+            EXPECT_TRUE(log.contains(runtime.path())) << log.toStdString();
+            EXPECT_TRUE(box.isEmpty()) << box.toStdString();
+        } else {
+            EXPECT_TRUE(box.contains(memberName) && box.contains(QString::fromStdString(planted)))
+                << "the box names not the member and the file: " << box.toStdString();
+        }
     }
-    int status = 0;
-    ::waitpid(program, &status, 0);
-    ::kill(squatter, SIGKILL);
-    ::waitpid(squatter, nullptr, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
 }
