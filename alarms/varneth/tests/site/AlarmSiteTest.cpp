@@ -31,7 +31,16 @@
 #include <QSet>
 #include <QThread>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -672,5 +681,61 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndedWithAlarmsStanding,
                          ::testing::Values(EndedCase{"list-logoff", 1, false}, EndedCase{"group-logoff", 2, false},
                                            EndedCase{"list-killed", 1, true}),
                          caseName<EndedCase>);
+
+// Another user's leftovers at the console's mailslot (its reader lock and
+// a socket nobody reads, which the operator may not remove): the console
+// reads at a name of the operator's own, which the recording service's
+// alarm still reaches, and its log names the leftovers' owner. Before, that
+// was written on standard error alone.
+TEST(AlarmSite, AnotherUsersLeftoversAtTheConsolesMailslotAreNamedInItsLogAndAlarmsStillCome)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    ConsoleOnSite c;
+    ASSERT_TRUE(c.site.error().isEmpty()) << c.site.error().toStdString();
+    c.camera = std::make_unique<AlarmCamera>(c.site);
+    ASSERT_TRUE(c.camera->error().isEmpty()) << c.camera->error().toStdString();
+    // The leftovers: the suite's user's, in the folder it owns.
+    const passwd* holder = ::getpwnam("morvane");
+    ASSERT_TRUE(holder);
+    const QByteArray folder = QFile::encodeName(c.site.home() + QStringLiteral("/run/mailslots"));
+    const pid_t planter = ::fork();
+    if (planter == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(holder->pw_gid, holder->pw_gid, holder->pw_gid) != 0 ||
+            ::setresuid(holder->pw_uid, holder->pw_uid, holder->pw_uid) != 0)
+            ::_exit(9);
+        const int lock = ::open((folder + "/.alm.reader").constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/alm", folder.constData());
+        ::_exit(lock >= 0 && sock >= 0 && ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(planter, &status, 0), planter);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the leftovers could not be planted";
+
+    const QString started = c.startConsole();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const passwd* op = ::getpwnam(Site::kOperator);
+    ASSERT_TRUE(op);
+    const std::filesystem::path own = std::string(folder.constData()) + "/alm." + std::to_string(op->pw_uid);
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(own); }, [](bool b) { return b; }))
+        << "the console reads at no name of its own\n" << joined(c.site.faults()).toStdString();
+    const QString log = c.site.home() + QStringLiteral("/log/varneth") +
+                        QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+    const QByteArray said = waitFor([&] { return fileBytes(log); },
+                                    [](const QByteArray& b) { return b.contains("morvane"); });
+    EXPECT_TRUE(said.contains("morvane") && said.contains(QByteArray::fromStdString(own.string())))
+        << "the console's log names not the leftovers' owner:\n" << said.toStdString();
+
+    // The service's alarm comes all the same: in pop-up mode its live picture.
+    c.camera->alarm(5, 25, "Gate open");
+    const QStringList shown = c.waitForWindows(QStringLiteral("^Gate$"), 1);
+    EXPECT_EQ(shown.size(), 1) << joined(c.site.faults()).toStdString();
+    c.socket = own;
+    c.closeFromTray();
+}
+
 
 } // namespace
