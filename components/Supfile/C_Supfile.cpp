@@ -60,6 +60,13 @@ bool createMode0660(QFile& f)
     return mrv::brennix::OpenSiteFile(f, QIODevice::ReadWrite, mrv::brennix::kGroupFile);
 }
 
+// Read alike: never through a link, nor a pipe a member put under the name
+// (whose open would wait for a writer).
+bool readGroupFile(QFile& f)
+{
+    return mrv::brennix::OpenSiteFile(f, QIODevice::ReadOnly, mrv::brennix::kGroupFile);
+}
+
 QString itemText(quint8 procid, quint8 msgType, quint8 msgCode, const QByteArray& desc, const QByteArray& info,
                  double time)
 {
@@ -244,7 +251,7 @@ int C_Supfile::ReadFile(qint32 p_Pos)
     if (p_Pos < 1)
         return -1;
     QFile sup(itemFilePath()), sph(indexFilePath());
-    if (!sup.exists() || !sph.exists() || !sup.open(QIODevice::ReadOnly) || !sph.open(QIODevice::ReadOnly))
+    if (!readGroupFile(sup) || !readGroupFile(sph))
         return -1;
     if (!sph.seek(p_Pos - 1))
         return -1;
@@ -275,8 +282,7 @@ int C_Supfile::InitFileToLog(const QString& p_filenm)
     auto open = std::make_unique<Open>();
     open->sup.setFileName(itemFilePath());
     open->sph.setFileName(indexFilePath());
-    if (!open->sup.exists() || !open->sph.exists() || !open->sup.open(QIODevice::ReadOnly) ||
-        !open->sph.open(QIODevice::ReadOnly)) {
+    if (!readGroupFile(open->sup) || !readGroupFile(open->sph)) {
         UnLockFile();
         return -1;
     }

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,9 +55,22 @@ std::optional<Recorded> readEntry(const fs::path& file)
 {
     // Only an entry nobody but root or the suite's user can have written
     // names a process the registry may signal.
-    if (!isTrustedFile(file))
+    // Opened once, never through a link nor a pipe (whose open would wait),
+    // and checked on what was opened. Every other operator's programs have
+    // entries here too: passed over without a word, as the pid files are.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::ifstream in(file);
+    std::string text;
+    char block[512];
+    const bool trusted = isTrustedDescriptor(fd);
+    for (ssize_t n; trusted && ((n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR));)
+        if (n > 0)
+            text.append(block, static_cast<std::size_t>(n));
+    ::close(fd);
+    if (!trusted)
+        return std::nullopt;
+    std::istringstream in(text);
     Recorded r;
     if (!(in >> r.appId >> r.start))
         return std::nullopt;

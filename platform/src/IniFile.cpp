@@ -98,16 +98,30 @@ bool IniFile::load()
     lines_.clear();
     crlf_ = false;
     bom_ = false;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
+    // Non-blocking: a pipe a member put under a hive's name (the registry
+    // folder is the group's) never holds the program up; only a regular
+    // file is read.
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         std::error_code ec;
         return !fs::exists(file_, ec) && !ec;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
+    struct stat st{};
+    std::string data;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char block[8192];
+    while (ok) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n >= 0;
+        if (n <= 0)
+            break;
+        data.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!ok)
         return false;
-    std::string data = std::move(buffer).str();
     std::string_view rest = data;
     if (rest.starts_with("\xEF\xBB\xBF")) {
         bom_ = true;

@@ -14,7 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -152,10 +152,17 @@ std::string descriptionText(const StartDescription& s)
 std::optional<StartDescription> readDescription(std::string_view name, std::string* refusal)
 {
     const fs::path file = descriptionPath(name);
-    std::ifstream in(file);
-    if (!in)
-        return std::nullopt;
-    if (std::string why; !isTrustedFile(file, &why)) {
+    // Never a pipe (whose open would wait for a writer) nor through a link,
+    // and only what nobody but its trusted owner can have written.
+    std::string why;
+    int fd = openExistingSiteFile(file, O_RDONLY | O_CLOEXEC, kAdminFileMode, &why);
+    if (fd < 0 && (why.empty() || errno == ENOENT))
+        return std::nullopt; // not installed
+    if (fd >= 0 && !isTrustedDescriptor(fd, &why)) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
         const std::string text = "service " + std::string(name) + ": refused its description " + file.string() +
                                  ": " + why;
         std::fprintf(stderr, "%s\n", logText(text).c_str());
@@ -163,6 +170,13 @@ std::optional<StartDescription> readDescription(std::string_view name, std::stri
             *refusal = text;
         return std::nullopt;
     }
+    std::string content;
+    char block[4096];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0)
+            content.append(block, static_cast<std::size_t>(n));
+    ::close(fd);
+    std::istringstream in(content);
     StartDescription s;
     std::string line;
     while (std::getline(in, line)) {

@@ -199,7 +199,14 @@ int openSite(const fs::path& file, int flags, mode_t mode, std::string* why, Sit
     }
     const int folder = openFolder(file.parent_path(), why);
     if (folder < 0) {
-        tell(why, "cannot open " + file.string() + ": " + (why ? *why : detail::errnoText(errno)));
+        // A folder not made yet holds nothing planted: said to the caller only.
+        const int err = errno;
+        const std::string text = "cannot open " + file.string() + ": " + (why ? *why : detail::errnoText(err));
+        if (err == ENOENT)
+            setError(why, text);
+        else
+            tell(why, text);
+        errno = err;
         return -1;
     }
     const auto done = [&](int fd) {

@@ -221,3 +221,13 @@ TEST_F(IniFileTest, ConcurrentWritersFromSeveralProcessesLoseNothing)
         for (int k = 0; k < kKeys; ++k)
             EXPECT_EQ(ini.intValue("P" + std::to_string(p), "k" + std::to_string(k), -1), p * 1000 + k);
 }
+
+// A pipe under the name (a hive's, in the registry folder every member may
+// add to) is no settings file: refused at once, not waited on for a writer.
+TEST_F(IniFileTest, APipeUnderTheNameIsRefusedAtOnce)
+{
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0660), 0);
+    IniFile ini(file_);
+    EXPECT_FALSE(ini.load());
+    EXPECT_EQ(IniFile::getProfileString(file_, "Camera", "Name", "none"), "none");
+}

@@ -61,7 +61,10 @@ TEST(TrustedFile, OnlyFilesNobodyButRootOrTheOwnUserCanWrite)
 }
 
 // A service description names what the service runs: one that others could
-// have written starts nothing.
+// have written starts nothing; nor does what a member put under a
+// description's name where it could (a folder of its own making): a pipe,
+// whose open for reading would hold the caller until a writer came, or a
+// link to a description. The refusal says why.
 TEST(TrustedFile, ServiceDescriptionsOthersCouldWriteStartNothing)
 {
     TempHome home;
@@ -69,10 +72,18 @@ TEST(TrustedFile, ServiceDescriptionsOthersCouldWriteStartNothing)
     const fs::path marker = home.dir() / "ran";
     const fs::path description = home.dir() / "run/services/planted.ini";
     write(description, "executable=/bin/sh\narg=-c\narg=touch " + marker.string() + "\n", 0664);
-    std::string error;
-    EXPECT_FALSE(ServiceControl::start("planted", &error));
-    EXPECT_NE(error.find("refused its description"), std::string::npos) << error;
+    ASSERT_EQ(::mkfifo((home.dir() / "run/services/piped.ini").c_str(), 0660), 0);
+    ASSERT_EQ(::symlink(description.c_str(), (home.dir() / "run/services/linked.ini").c_str()), 0);
+    const std::pair<const char*, const char*> refused[] = {
+        {"planted", "written by its group"}, {"piped", "no regular file"}, {"linked", "is a link"}};
+    for (const auto& [name, why] : refused) {
+        std::string error;
+        EXPECT_FALSE(ServiceControl::start(name, &error)) << name;
+        EXPECT_NE(error.find("refused its description"), std::string::npos) << error;
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+    }
     EXPECT_FALSE(fs::exists(marker));
+    std::string error;
     ::chmod(description.c_str(), 0644);
     ServiceControl::start("planted", &error);
     for (int i = 0; i < 3000 && !fs::exists(marker); ++i)

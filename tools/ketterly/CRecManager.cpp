@@ -9,6 +9,7 @@
 
 #include "mrv/platform/ComError.h"
 #include "mrv/platform/FileShareLock.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,7 +87,10 @@ void replaceTrack(const QString& path, const Track<H, I>& t, std::int32_t header
         for (const I& item : t.items)
             f.FilePut(&item, itemBytes, itemKind);
         f.FileClose();
-        const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+        // Opened again by name in a folder every member may change: never a
+        // pipe put there meanwhile (whose open would wait) nor a link.
+        const int fd = platform::openExistingSiteFile(tmp, O_RDONLY | O_CLOEXEC, platform::kSiteFileMode, nullptr,
+                                                      platform::SiteFileOwners::Group);
         const bool synced = fd >= 0 && ::fsync(fd) == 0;
         if (fd >= 0)
             ::close(fd);

@@ -91,9 +91,13 @@ double zoneMargin()
 std::string copyWhole(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    // A recording's file, in a folder every member may change: never a pipe
+    // (whose open would hold the retention up) nor what a link leads to.
+    std::string refused;
+    const int in = platform::openExistingSiteFile(source.toStdString(), O_RDONLY | O_CLOEXEC, platform::kSiteFileMode,
+                                                  &refused, platform::SiteFileOwners::Group);
     if (in < 0)
-        return "cannot read " + source.toStdString() + ": " + std::strerror(errno);
+        return "cannot read " + source.toStdString() + ": " + (refused.empty() ? std::strerror(errno) : refused);
     platform::AtomicSiteFile out(QFile::encodeName(to).toStdString());
     std::string why = out.error();
     char buffer[1 << 16];
@@ -339,10 +343,16 @@ int Retention::ArchiveRecording(int id, const QString& file, int location)
         return -1;
     }
     // The header is written over the start of the file; bytes beyond it stay.
-    // A link in its place is refused rather than followed.
-    const int fd = ::open(QFile::encodeName(arch).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
-    if (fd < 0)
+    // A link or a pipe in its place is refused rather than followed.
+    std::string refused;
+    const int fd = platform::openSiteFile(QFile::encodeName(arch).toStdString(), O_WRONLY | O_CLOEXEC, 0640, &refused,
+                                          platform::SiteFileOwners::Group);
+    if (fd < 0) {
+        log_.LogError(QStringLiteral("Recording ") + GetPlainPath(file) + QStringLiteral(" is not archived to ") +
+                      stored + QStringLiteral(": ") +
+                      (refused.empty() ? QString::fromLocal8Bit(std::strerror(errno)) : QString::fromStdString(refused)));
         return -1;
+    }
     const bool written = ::pwrite(fd, header.constData(), static_cast<size_t>(header.size()), 0) == header.size();
     ::close(fd);
     if (!written)

@@ -9,12 +9,11 @@
 #include "camera/C_DBCam.h"
 
 #include "channel/RemoteChannel.h"
+#include "files/SiteFile.h"
 
 #include "mrv/platform/SiteFiles.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -59,9 +58,8 @@ std::int16_t C_DBCam::SaveToFile(const QString& p_FileName)
     // either the old or the new definition, never a part of one. It lies
     // beside a recording, which the service and every operator read
     // whoever wrote it: the site's mode and group, whatever the umask.
-    QSaveFile file(p_FileName);
-    if (!file.open(QIODevice::WriteOnly) || !mrv::platform::setSiteMode(file.handle()) ||
-        file.write(data) != data.size() || !file.commit())
+    if (!mrv::platform::writeSiteFileAtomically(QFile::encodeName(p_FileName).toStdString(),
+                                                 std::string_view(data.constData(), std::size_t(data.size()))))
         return -1;
     return 0;
 }
@@ -69,7 +67,7 @@ std::int16_t C_DBCam::SaveToFile(const QString& p_FileName)
 std::int16_t C_DBCam::LoadFromFile(const QString& p_FileName)
 {
     QFile file(p_FileName);
-    if (!QFileInfo(p_FileName).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!OpenSiteFile(file, QIODevice::ReadOnly, kGroupFile))
         return -1;
     // A file of another length is no camera definition: refused whole.
     if (file.size() != kFileSize)

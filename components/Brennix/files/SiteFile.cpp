@@ -12,6 +12,23 @@ namespace mrv::brennix {
 
 bool OpenSiteFile(QFile& file, QIODevice::OpenMode openMode, const SiteFileUse& use, QString* why)
 {
+    if ((openMode & QIODevice::ReadWrite) == QIODevice::ReadOnly) {
+        // Read through the very descriptor checked: reopened by name, the
+        // file could meanwhile have become a pipe, whose open waits.
+        std::string reason;
+        const int fd = mrv::platform::openExistingSiteFile(QFile::encodeName(file.fileName()).toStdString(),
+                                                           O_RDONLY | O_CLOEXEC, use.mode, &reason, use.owners);
+        const int err = errno;
+        if (why)
+            *why = QString::fromStdString(reason);
+        if (fd >= 0 && file.open(fd, openMode, QFileDevice::AutoCloseHandle))
+            return true;
+        if (fd >= 0)
+            ::close(fd);
+        else if (why && why->isEmpty() && err != ENOENT)
+            *why = file.fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+        return false;
+    }
     int flags = O_CLOEXEC;
     if ((openMode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
         flags |= O_RDWR;

@@ -26,7 +26,10 @@ inline constexpr SiteFileUse kGroupFile{mrv::platform::SiteFileOwners::Group, fa
 // Opens `file` (its name set) with `openMode` (ReadOnly, WriteOnly or
 // ReadWrite, with Append or Truncate). False when it cannot be used; *why
 // then, or when something else under the name was replaced, says what
-// was found.
+// was found. ReadOnly makes nothing (a missing file is false with an empty
+// *why) and reads the very file checked, so that a pipe put under the name
+// meanwhile is never waited on: the QFile then has no name (set it again
+// after close() to open it once more).
 bool OpenSiteFile(QFile& file, QIODevice::OpenMode openMode, const SiteFileUse& use = {}, QString* why = nullptr);
 
 } // namespace mrv::brennix

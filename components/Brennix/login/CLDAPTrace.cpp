@@ -13,6 +13,7 @@
 
 #include "channel/CSocket.h"
 #include "channel/modCodec.h"
+#include "files/SiteFile.h"
 #include "login/LdapDirectory.h"
 #include "recording/TimeHelpers.h"
 
@@ -152,7 +153,9 @@ std::int16_t CLDAP::writeOfflineRecord(const QString& message)
     if (QDir().mkpath(logFolder())) {
         QFile file(logFolder() + QLatin1Char('/') + logName_);
         // A full log refuses the record rather than writing over its start.
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.size() + record.size() <= kMaxLogSize &&
+        // The publishing service and the operators' tools write the day's file.
+        if (OpenSiteFile(file, QIODevice::WriteOnly | QIODevice::Append, kGroupFile) &&
+            file.size() + record.size() <= kMaxLogSize &&
             file.write(record) == record.size() && file.flush())
             result = 0;
     }
@@ -209,8 +212,9 @@ std::int16_t CLDAP::SendOfflineFile()
         for (const QString& name : files) {
             if (LockOfflineLog(name) != 0)
                 continue;
-            QFile file(logFolder() + QLatin1Char('/') + name);
-            if (!file.open(QIODevice::ReadOnly)) {
+            const QString path = logFolder() + QLatin1Char('/') + name;
+            QFile file(path);
+            if (!OpenSiteFile(file, QIODevice::ReadOnly, kGroupFile)) {
                 UnLockOfflineLog();
                 continue;
             }
@@ -244,7 +248,7 @@ std::int16_t CLDAP::SendOfflineFile()
                 }
             }
             if (whole)
-                QFile::remove(file.fileName());
+                QFile::remove(path);
             UnLockOfflineLog();
         }
         uploadDone_ = true;

@@ -8,6 +8,7 @@
 
 #include "mrv/platform/ComError.h"
 #include "mrv/platform/LogText.h"
+#include "mrv/platform/SiteFiles.h"
 #include "wyq11.h"
 
 #include <fcntl.h>
@@ -25,6 +26,22 @@ namespace mrv::brennix {
 using namespace activerec;
 using mrv::platform::ComError;
 using std::chrono::milliseconds;
+
+namespace {
+
+// Cuts a file of the recording back by its name, in a folder every member
+// may change: never what a link there leads to.
+void truncateSiteFile(const std::string& path, off_t length)
+{
+    const int fd = mrv::platform::openExistingSiteFile(path, O_WRONLY | O_CLOEXEC, mrv::platform::kSiteFileMode, nullptr,
+                                                       mrv::platform::SiteFileOwners::Group);
+    if (fd < 0)
+        return;
+    (void)::ftruncate(fd, length);
+    ::close(fd);
+}
+
+} // namespace
 
 CActiveRecording::CActiveRecording() = default;
 
@@ -381,7 +398,10 @@ void CActiveRecording::measureSection()
     if (indexPath.empty() || dataPath.empty())
         return; // the section's files were never opened
     struct stat indexStat {}, dataStat {};
-    const int indexFd = ::open(indexPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened anew by name in a folder every member may change: never a
+    // pipe (whose open would hold the recording up) nor through a link.
+    const int indexFd = mrv::platform::openExistingSiteFile(indexPath, O_RDONLY | O_CLOEXEC, mrv::platform::kSiteFileMode,
+                                                            nullptr, mrv::platform::SiteFileOwners::Group);
     if (indexFd < 0)
         return;
     const bool sized = ::fstat(indexFd, &indexStat) == 0 && ::stat(dataPath.c_str(), &dataStat) == 0;
@@ -410,9 +430,9 @@ void CActiveRecording::measureSection()
             // hold what the item says (a unit that takes no write keeps it;
             // readers then count by the item).
             if (indexBytes > std::int64_t{frames} * kIndexEntryBytes)
-                (void)::truncate(indexPath.c_str(), static_cast<off_t>(frames) * kIndexEntryBytes);
+                truncateSiteFile(indexPath, static_cast<off_t>(frames) * kIndexEntryBytes);
             if (dataBytes > std::int64_t{entry_.position} - 1)
-                (void)::truncate(dataPath.c_str(), static_cast<off_t>(entry_.position) - 1);
+                truncateSiteFile(dataPath, static_cast<off_t>(entry_.position) - 1);
         }
     }
     const std::string& audioPath = audio_.FileName();
@@ -433,12 +453,12 @@ void CActiveRecording::dropEmptySection()
         if (!path.empty())
             (void)::unlink(path.c_str());
     header_.sectionCount -= 1;
-    (void)::truncate((fileName_ + ".dsc").c_str(), dscItemPos(header_.sectionCount) - 1);
+    truncateSiteFile(fileName_ + ".dsc", dscItemPos(header_.sectionCount) - 1);
     if (hasAudio_) {
         const std::string adsPath = fileName_ + ".ads";
         audioHeader_.itemCount = static_cast<std::int16_t>(audioHeader_.itemCount - 1);
         writeRecord(ads_, adsPath, 1, audioHeader_, OT_ADSHEADER, kAdsHeaderBytes);
-        (void)::truncate(adsPath.c_str(), adsItemPos(audioHeader_.itemCount + 1) - 1);
+        truncateSiteFile(adsPath, adsItemPos(audioHeader_.itemCount + 1) - 1);
     }
     item_.section = -1; // nothing of it is written
 }

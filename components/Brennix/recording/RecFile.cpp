@@ -1,5 +1,7 @@
 #include "recording/RecFile.h"
 
+#include "files/SiteFile.h"
+
 #include "mrv/platform/Text.h"
 #include "mrv/platform/SiteFiles.h"
 
@@ -102,7 +104,7 @@ bool WriteRECFile(const QString& filePath, double expiry, const QString& descrip
 std::optional<RECRecord> ReadRECFile(const QString& filePath)
 {
     QFile f(filePath);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!mrv::brennix::OpenSiteFile(f, QIODevice::ReadOnly, mrv::brennix::kGroupFile))
         return std::nullopt;
     return DecodeRECRecord(f.read(kRECFileSize));
 }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -312,4 +314,21 @@ TEST_F(Supfile, TwoProcessesWritingUnderTheDayLockLoseNothing)
     }
     EXPECT_EQ(fromA, each);
     EXPECT_EQ(fromB, each);
+}
+
+// A day's files are read by name in a folder every member may add to. A
+// link there to another day's files is not read for that day, nor is a pipe
+// (whose open for reading would wait for a writer for good: the supervision
+// service reads the day's items so).
+TEST_F(Supfile, ADayWhoseFilesAreALinkOrAPipeIsNotRead)
+{
+    ASSERT_EQ(write(QStringLiteral("2#0#0#Camera 4 answers#")), 0);
+    ASSERT_TRUE(day(today()).has_value());
+    const QString linked = QStringLiteral("20200101"), piped = QStringLiteral("20200102");
+    for (const char* ext : {".sup", ".sph"})
+        ASSERT_TRUE(QFile::link(logFile(today() + ext), logFile(linked + ext)));
+    EXPECT_FALSE(day(linked).has_value());
+    ASSERT_TRUE(QFile::copy(logFile(today() + ".sup"), logFile(piped + ".sup")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logFile(piped + ".sph")).constData(), 0660), 0);
+    EXPECT_FALSE(day(piped).has_value());
 }

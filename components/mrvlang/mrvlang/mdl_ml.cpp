@@ -2,6 +2,7 @@
 
 #include "database/C_DBConnection.h"
 #include "database/SqlConnection.h"
+#include "files/SiteFile.h"
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/SiteFiles.h"
@@ -185,7 +186,10 @@ std::int16_t ApplyPendingLanguage(C_DBConnection& connection, const QString& pen
         return 0;
     QFile file(claimed);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
+    // Whatever was under the name was moved: read only a regular file of
+    // the suite or its group, never a pipe (whose open would wait) nor
+    // through a link.
+    if (mrv::brennix::OpenSiteFile(file, QIODevice::ReadOnly, mrv::brennix::kGroupFile)) {
         bytes = file.readAll();
         file.close();
     }

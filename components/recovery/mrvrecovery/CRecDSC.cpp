@@ -1,6 +1,7 @@
 #include "mrvrecovery/CRecDSC.h"
 
 #include "database/DateValue.h"
+#include "files/SiteFile.h"
 #include "recording/CStennard.h"
 #include "recording/RecFile.h"
 #include "recording/RecordTypes.h"
@@ -159,7 +160,7 @@ bool CRecDSC::rebuildEnd(std::int32_t sections)
             n += items[static_cast<size_t>(i)].frameCount;
         QFile index(QString::fromStdString(
             bt::sectionPath(local(base_), bt::SectionFile::Index, items[static_cast<size_t>(k)].section)));
-        if (!index.open(QIODevice::ReadOnly))
+        if (!bt::OpenSiteFile(index, QIODevice::ReadOnly, bt::kGroupFile))
             return false;
         const qint64 length = index.size();
         const qint64 count = length / bt::kIndexEntryBytes;
@@ -187,7 +188,7 @@ bool CRecDSC::rebuildEnd(std::int32_t sections)
 std::int16_t CRecDSC::ReadHHHFile()
 {
     QFile f(base_ + QStringLiteral(".hhh"));
-    if (!Present(f.fileName()) || !f.open(QIODevice::ReadOnly))
+    if (!Present(f.fileName()) || !bt::OpenSiteFile(f, QIODevice::ReadOnly, bt::kGroupFile))
         return -1;
     const qint64 length = f.size();
     if (length < kOldEntryBytes)

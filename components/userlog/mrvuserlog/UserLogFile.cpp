@@ -56,7 +56,7 @@ QByteArray encodeEntry(double time, std::int32_t storedId, const QByteArray& tex
 std::optional<QList<std::int32_t>> ReadDayIndex(const QString& path, int days)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!mrv::brennix::OpenSiteFile(file, QIODevice::ReadOnly, mrv::brennix::kGroupFile))
         return std::nullopt;
     const QByteArray bytes = file.read(4 * days);
     if (bytes.size() != 4 * days)
@@ -84,9 +84,10 @@ bool ReadMonth(const QString& path, int days, int fromDay, double endTime, QList
     QFile file(path);
     if (!file.exists())
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString why;
+    if (!mrv::brennix::OpenSiteFile(file, QIODevice::ReadOnly, mrv::brennix::kGroupFile, &why)) {
         if (error)
-            *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("cannot open %1: %2").arg(path, why.isEmpty() ? file.errorString() : why);
         return false;
     }
     const QByteArray index = file.read(4 * days);

@@ -1,6 +1,7 @@
 #include "AlarmApp.h"
 
 #include "mrv/platform/LogText.h"
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/TrustedFile.h"
 
 #include <fcntl.h>
@@ -115,7 +116,8 @@ std::optional<std::vector<ActionLine>> ReadSensorBlock(const std::filesystem::pa
 {
     // The actions it lists run as the service: only a file that nobody but
     // root or the suite's user can have written is obeyed.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never a pipe (whose open would hold the sensor up) nor through a link.
+    const int fd = mrv::platform::openExistingSiteFile(file, O_RDONLY | O_CLOEXEC, mrv::platform::kSecretFileMode);
     if (fd < 0)
         return std::nullopt;
     std::string why;

@@ -331,13 +331,21 @@ void CConnection::HandleRequest()
     case 1:
     case 2: {
         Send(kTextHeader);
-        std::ifstream in(request_.kind == 1 ? ctx_.alarmApp() : ctx_.bufferConf(), std::ios::binary);
+        // The installation folder is the group's: never a pipe a member put
+        // under the name (whose open would hold the connection) nor what a
+        // link there leads to.
+        const int in = mrv::platform::openExistingSiteFile(request_.kind == 1 ? ctx_.alarmApp() : ctx_.bufferConf(),
+                                                           O_RDONLY | O_CLOEXEC, mrv::platform::kSecretFileMode);
         char piece[1024];
-        while (in && !stopped_) {
-            in.read(piece, sizeof piece);
-            if (in.gcount() <= 0 || !Send(std::string_view(piece, static_cast<std::size_t>(in.gcount()))))
+        while (in >= 0 && !stopped_) {
+            const ssize_t n = ::read(in, piece, sizeof piece);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || !Send(std::string_view(piece, static_cast<std::size_t>(n))))
                 break;
         }
+        if (in >= 0)
+            ::close(in);
         break;
     }
     case 3:
@@ -383,7 +391,7 @@ void CConnection::upload(const std::filesystem::path& target, bool append)
     if (made >= 0 && append) {
         // Through the temporary's own descriptor: a copy of the file would
         // take the old file's mode along with its bytes.
-        const int old = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int old = mrv::platform::openExistingSiteFile(target, O_RDONLY | O_CLOEXEC, mrv::platform::kSecretFileMode);
         char block[8192];
         ssize_t n = 0;
         while (old >= 0 && (n = ::read(old, block, sizeof block)) > 0)

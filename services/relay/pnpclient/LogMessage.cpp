@@ -2,6 +2,7 @@
 
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LogText.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,11 +100,16 @@ int LogMessage(const char* format, ...)
     const int length = static_cast<int>(text.size());
 
     int result = -1;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    // The installation folder is the group's: what a member put under the
+    // log's name (a link, a pipe, a file of its own) is never written
+    // through; the service's own log takes its place.
+    int fd = mrv::platform::openSiteFile(path, O_WRONLY | O_APPEND | O_CLOEXEC, 0640, nullptr,
+                                         mrv::platform::SiteFileOwners::Suite, true);
     struct stat st{};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kLogLimit) {
         ::close(fd);
-        fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0640);
+        fd = mrv::platform::openSiteFile(path, O_WRONLY | O_TRUNC | O_CLOEXEC, 0640, nullptr,
+                                         mrv::platform::SiteFileOwners::Suite, true);
     }
     if (fd >= 0) {
         // Outside texts (addresses, answers) cannot write a line of their own.

@@ -1,12 +1,19 @@
 // The 80-byte metadata record of a recording, byte by byte.
 #include "recording/RecFile.h"
 
+#include "camera/C_DBCam.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
 
 using namespace mrv::recording;
 
@@ -95,6 +102,47 @@ TEST(RecFile, ALinkInTheFilesPlaceIsNotFollowed)
     ASSERT_TRUE(QFile::link(dir.filePath("made"), dangling));
     EXPECT_FALSE(WriteRECFile(dangling, 1, "x", 1, 0, "", 0, 0));
     EXPECT_FALSE(QFile::exists(dir.filePath("made")));
+}
+
+// The files beside a recording are read by name in a folder every member
+// may change. What a member puts under the name instead is not read: a
+// link to another recording's file, nor a pipe (here with a writer that
+// offers a whole record; without one, the open would wait for good).
+TEST(RecFile, ItsReadersTakeNeitherALinkNorAPipeForTheFile)
+{
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> write, read;
+    } readers[] = {
+        {"the recording's record", [](const QString& p) { return WriteRECFile(p, 1, "x", 1, 0, "", 0, 0); },
+         [](const QString& p) { return ReadRECFile(p).has_value(); }},
+        {"the camera definition",
+         [](const QString& p) {
+             mrv::brennix::C_DBCam cam;
+             return cam.SaveToFile(p) == 0;
+         },
+         [](const QString& p) {
+             mrv::brennix::C_DBCam cam;
+             return cam.LoadFromFile(p) == 0;
+         }},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        const QString genuine = dir.filePath("other.file"), link = dir.filePath("linked.file"),
+                      pipe = dir.filePath("piped.file");
+        ASSERT_TRUE(r.write(genuine));
+        ASSERT_TRUE(r.read(genuine));
+        ASSERT_TRUE(QFile::link(genuine, link));
+        EXPECT_FALSE(r.read(link));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0660), 0);
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const QByteArray whole = readAll(genuine);
+        ASSERT_EQ(::write(writer, whole.constData(), std::size_t(whole.size())), whole.size());
+        EXPECT_FALSE(r.read(pipe));
+        ::close(writer);
+    }
 }
 
 } // namespace

@@ -175,3 +175,18 @@ TEST_F(Module, ForceAlarmRunsTheNamedBlockAndTimedOutputsEnd)
 
     EXPECT_EQ(get("/cgi-bin/tools/forcealarm.cgi"), std::string(kTextHeader) + "sensor=-1");
 }
+
+// The installation folder is the group's: what a member put under the
+// files' names before the first upload (a pipe, whose open would hold the
+// connection until a writer came; a link to a file only the service may
+// read) is neither waited on nor read out to the client.
+TEST_F(Module, APipeOrALinkUnderTheFilesNameIsNotReadOut)
+{
+    writeFile("secret", "PASS=suite-only\n");
+    ::chmod((home_ / "secret").c_str(), 0600);
+    ASSERT_EQ(::mkfifo((home_ / "bufferd.conf").c_str(), 0660), 0);
+    EXPECT_EQ(get("/cgi-bin/config/getconfig.cgi"), std::string(kTextHeader));
+    std::filesystem::remove(home_ / "bufferd.conf");
+    std::filesystem::create_symlink(home_ / "secret", home_ / "bufferd.conf");
+    EXPECT_EQ(get("/cgi-bin/config/getconfig.cgi"), std::string(kTextHeader));
+}

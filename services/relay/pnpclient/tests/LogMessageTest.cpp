@@ -32,3 +32,23 @@ TEST(PnPClientLog, LinesAreStampedKeptVerbatimAndTheFileIsEmptiedAtItsLimit)
     LogMessage("after CloseLog\n");
     EXPECT_NE(home.read("logs/PnPClient.log").find("after CloseLog"), std::string::npos);
 }
+
+// The installation folder is the group's: a link a member put under the
+// log's name is neither appended to nor emptied through; the log takes its
+// place.
+TEST(PnPClientLog, ALinkUnderTheLogsNameIsNotWrittenThrough)
+{
+    PnpHome home;
+    OpenLog();
+    const auto victim = home.dir() / "victim.ini", log = home.dir() / "logs/PnPClient.log";
+    {
+        std::ofstream(victim) << "kept";
+    }
+    std::filesystem::resize_file(victim, 1024000); // the size at which the log is emptied
+    std::filesystem::create_symlink(victim, log);
+    LogMessage("a line\n");
+    EXPECT_EQ(std::filesystem::file_size(victim), 1024000u);
+    EXPECT_FALSE(std::filesystem::is_symlink(log));
+    EXPECT_NE(home.read("logs/PnPClient.log").find("\ta line\r\n"), std::string::npos);
+    CloseLog();
+}
