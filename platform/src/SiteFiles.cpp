@@ -198,6 +198,10 @@ int openSite(const fs::path& file, int flags, mode_t mode, std::string* why, Sit
         return -1;
     }
     const int folder = openFolder(file.parent_path(), why);
+    if (folder < 0 && !create && errno == ENOENT) {
+        setError(why, {});
+        return -1; // a missing folder holds no file: a missing name, not a fault to tell
+    }
     if (folder < 0) {
         // A folder not made yet holds nothing planted: said to the caller only.
         const int err = errno;

@@ -562,6 +562,12 @@ TEST_F(SiteFolders, AnExistingFileIsOnlyTheSuitesAndNothingIsMade)
             return 1;
         if (opens(log / "missing.alm") || errno != ENOENT || std::filesystem::exists(log / "missing.alm"))
             return 2;
+        // A missing folder holds no file either, and is nothing to tell.
+        std::string why;
+        if (platform::openExistingSiteFile(log / "missing" / "records.alm", O_RDONLY | O_CLOEXEC,
+                                           platform::kSiteFileMode, &why) >= 0 ||
+            errno != ENOENT || !why.empty())
+            return 4;
         return opens(theirs) || opens(link) ? 3 : 0;
     });
     EXPECT_EQ(console.wait(), 0);

@@ -96,9 +96,16 @@ bool AlarmJournal::Append(const Message& bytes, QString* error) const
 std::vector<AlarmJournal::Message> AlarmJournal::Read() const
 {
     std::vector<Message> out;
-    QFile f(file_);
-    if (QFileInfo(file_).isSymLink() || !f.open(QIODevice::ReadOnly))
+    // The journal is this user's alone: a link, or a file another member
+    // put under its name, is no record of this console's alarms.
+    const int fd = platform::openExistingSiteFile(QFile::encodeName(file_).toStdString(), O_RDONLY | O_CLOEXEC,
+                                                  kJournalMode);
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return out;
+    }
     const QByteArray all = f.readAll();
     qsizetype at = 0;
     while (at + 2 <= all.size()) {

@@ -74,8 +74,10 @@ int openSiteFile(const std::filesystem::path& file, int flags, mode_t mode = kSi
                  bool replace = false);
 
 // The same for a file that must exist already (nothing is made; a
-// missing name is -1 with errno ENOENT), for a program that only writes
-// into what another made (the alarm console's acknowledgements).
+// missing name, or a missing folder, is -1 with errno ENOENT and nothing
+// told), for a program that only writes into or reads what another made
+// (the alarm console's acknowledgements), or what it made itself earlier
+// (the alarm console's journal).
 int openExistingSiteFile(const std::filesystem::path& file, int flags, mode_t mode = kSiteFileMode,
                          std::string* why = nullptr, SiteFileOwners owners = SiteFileOwners::Suite);
 

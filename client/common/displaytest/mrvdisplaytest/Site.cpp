@@ -411,8 +411,9 @@ bool Site::prepare(const QString& binDir, int schema)
     for (const QString& service : {QStringLiteral("brastel"), QStringLiteral("corrimar")})
         if (!installService(service))
             return false;
-    if (!makeOperator())
-        return false;
+    for (const char* account : {kOperator, kOtherOperator})
+        if (!makeOperator(account))
+            return false;
 
     // The site's own folders: the sanitizers' reports (written by the
     // services' and the operator's programs), the operator's home, the
@@ -434,23 +435,23 @@ bool Site::prepare(const QString& binDir, int schema)
     return true;
 }
 
-bool Site::makeOperator()
+bool Site::makeOperator(const char* account)
 {
     // As the README tells the administrator: an ordinary account in the
     // suite's group.
-    const auto exists = [] { return ::getpwnam(kOperator) != nullptr; };
+    const auto exists = [account] { return ::getpwnam(account) != nullptr; };
     if (!exists() && !accountStep({QStringLiteral("useradd"), QStringLiteral("--create-home"), QStringLiteral("--groups"),
-                                   QString::fromLatin1(kOperatorGroup), QString::fromLatin1(kOperator)},
+                                   QString::fromLatin1(kOperatorGroup), QString::fromLatin1(account)},
                                   exists, &error_))
         return false;
-    const auto member = [] { return inGroup(kOperator, kOperatorGroup); };
+    const auto member = [account] { return inGroup(account, kOperatorGroup); };
     if (!member() && !accountStep({QStringLiteral("usermod"), QStringLiteral("--append"), QStringLiteral("--groups"),
-                                   QString::fromLatin1(kOperatorGroup), QString::fromLatin1(kOperator)},
+                                   QString::fromLatin1(kOperatorGroup), QString::fromLatin1(account)},
                                   member, &error_))
         return false;
-    const passwd* pw = ::getpwnam(kOperator);
+    const passwd* pw = ::getpwnam(account);
     if (!pw || pw->pw_uid == 0) {
-        error_ = QStringLiteral("the operator's account is missing or root's");
+        error_ = QStringLiteral("the account %1 is missing or root's").arg(QLatin1String(account));
         return false;
     }
     return true;

@@ -18,7 +18,8 @@
 //   bounding set and ambient capabilities;
 // - the operator an ordinary user (kOperator) in the one group the README
 //   names, the desktop programs started as that user on a private display
-//   with a window manager and a panel with a system tray.
+//   with a window manager and a panel with a system tray; a second operator
+//   (kOtherOperator) made the same way.
 // Every program runs sanitized; its sanitizer reports go into the site's
 // folder, its output into files there. faults() and finish() name every
 // report, crash, program that ended by itself and text missing from the
@@ -70,6 +71,9 @@ class Site {
 public:
     // The operator's account (not root), the suite's group its only own.
     static constexpr const char* kOperator = "mrvoper";
+    // A second operator's account, made as the first: for scenarios where
+    // one member of the group acts against another.
+    static constexpr const char* kOtherOperator = "mrvoper2";
     // The group an operator joins: the suite's (README, "Set up a site").
     static constexpr const char* kOperatorGroup = "morvane";
 
@@ -182,7 +186,7 @@ private:
     bool prepare(const QString& binDir, int schema);
     bool setOwnPorts(bool withModule);
     int takePort(const char* name);
-    bool makeOperator();
+    bool makeOperator(const char* account);
     QProcess* startAs(const QString& name, const QStringList& setprivOptions, const QStringList& command,
                       const QProcessEnvironment& environment, int umask, bool desktop);
     QProcessEnvironment sanitizerEnvironment(QProcessEnvironment env, const QString& name) const;

@@ -290,7 +290,15 @@ void LoadSkin()
     frmSkinAux::Load();
 }
 
-bool RegisterApp() { return mrv::platform::AppRegistry::registerSelf(kit().appId); }
+bool RegisterApp()
+{
+    std::string error;
+    if (mrv::platform::AppRegistry::registerSelf(kit().appId, &error))
+        return true;
+    // The program runs on, unlisted among the running programs.
+    say(QStringLiteral("not listed among the running programs: %1").arg(QString::fromStdString(error)));
+    return false;
+}
 
 void UnregisterApp() { mrv::platform::AppRegistry::unregisterSelf(); }
 

@@ -72,7 +72,9 @@ QString ProgramFile(const QString& name);
 // without one of its own (the icon table's row "app/<program>").
 void LoadSkin();
 
-// The program's entry in run/apps while its main window runs.
+// The program's entry in run/apps while its main window runs. False, with
+// the reason in the program's log (standard error without one), when it
+// cannot be written (another user's file or link holds the name).
 bool RegisterApp();
 void UnregisterApp();
 

@@ -1,12 +1,24 @@
-// What a member of the suite's group puts, before the services start, under
-// every name they open in the installation's shared folders (their logs and
-// records of the day, a reader's lock, a service's single-instance lock): a
-// link to a file only the suite writes, or a file of the member's own whose
-// lock the member holds. The services start all the same, from their units
-// as the suite's user; nothing is written through the link nor into the
-// member's file; the name ends up a file of the suite's user, and the
-// service's output says what it found there.
+// What a member of the suite's group puts under the names that others'
+// programs open in the installation's shared folders: a link to a file the
+// member may not write, or a file of the member's own whose lock the member
+// holds.
+// - Before the services start, at every name they open at their start
+//   (their logs and records of the day, a reader's lock, a service's
+//   single-instance lock), linked to a file only the suite writes. The
+//   services start all the same, from their units as the suite's user;
+//   nothing is written through the link nor into the member's file; the
+//   name ends up a file of the suite's user, and the service's output says
+//   what it found there.
+// - Before another operator starts each desktop program, at every name the
+//   program opens at its start (its single-instance lock, its command
+//   channel's lock and socket, its entry among the running programs for
+//   each pid it may get, the alarm console's reader lock and journal),
+//   linked to that operator's private file. The program starts and shows
+//   its window; the private file keeps its bytes and its mode, the member's
+//   files stay empty, and the program's output names each name it found
+//   taken.
 #include "mrvdisplaytest/Site.h"
+#include "mrvdisplaytest/TestInstallation.h"
 
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
@@ -15,6 +27,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <fcntl.h>
@@ -34,6 +47,11 @@ const QString kBin = QString(mrv::test::built("bin"));
 
 enum class Plant { Link, MembersFile };
 
+std::string plantName(const ::testing::TestParamInfo<Plant>& info)
+{
+    return info.param == Plant::Link ? "Links" : "MembersFiles";
+}
+
 // The names the recording service, the disk monitor it requires and the
 // supervision service open at their start, under the installation folder.
 QStringList startNames()
@@ -45,9 +63,11 @@ QStringList startNames()
             QStringLiteral("log/supproc%1.log").arg(day)};
 }
 
-// A forked child that becomes the operator (a member of the suite's group),
-// plants at each name and holds a lock on what it made until it is killed.
-pid_t plantAsMember(const QString& home, const QStringList& names, Plant plant, const QString& victim)
+// A forked child that becomes `account` (a member of the suite's group),
+// plants at each free name and holds a lock on what it made until it is
+// killed.
+pid_t plantAsMember(const char* account, const QString& home, const QStringList& names, Plant plant,
+                    const QString& victim)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -55,7 +75,7 @@ pid_t plantAsMember(const QString& home, const QStringList& names, Plant plant, 
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(ready[0]);
-        const passwd* member = ::getpwnam(Site::kOperator);
+        const passwd* member = ::getpwnam(account);
         const group* suite = ::getgrnam(Site::kOperatorGroup);
         if (!member || !suite)
             ::_exit(9);
@@ -67,7 +87,7 @@ pid_t plantAsMember(const QString& home, const QStringList& names, Plant plant, 
             const QByteArray path = QFile::encodeName(home + QLatin1Char('/') + name);
             struct stat st{};
             if (::lstat(path.constData(), &st) == 0)
-                continue; // the service made it while installing: its own, not the member's to take
+                continue; // its owner made it already: not the member's to take
             if (plant == Plant::Link) {
                 if (::symlink(QFile::encodeName(victim).constData(), path.constData()) != 0)
                     ::_exit(1);
@@ -125,7 +145,7 @@ TEST_P(PlantedNamesSite, TheServicesStartAndWriteNeitherThroughALinkNorIntoAMemb
     const QString victim = home + QStringLiteral("/registry/HKLM.ini");
     const QByteArray before = readAll(victim);
     ASSERT_FALSE(before.isEmpty());
-    const pid_t member = plantAsMember(home, startNames(), GetParam(), victim);
+    const pid_t member = plantAsMember(Site::kOperator, home, startNames(), GetParam(), victim);
     ASSERT_GT(member, 0) << "the member could not plant at every free name";
     // The names the member took (the rest the services made while installing).
     QStringList names;
@@ -180,8 +200,184 @@ TEST_P(PlantedNamesSite, TheServicesStartAndWriteNeitherThroughALinkNorIntoAMemb
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, PlantedNamesSite, ::testing::Values(Plant::Link, Plant::MembersFile),
-                         [](const auto& info) {
-                             return std::string(info.param == Plant::Link ? "Links" : "MembersFiles");
-                         });
+                         plantName);
+
+// A desktop program as an operator starts it, and the names it opens at
+// its start in the shared folders (%1 its user's id) besides its entry among
+// the running programs, run/apps/<its pid>.
+struct Desktop {
+    const char* name;
+    // The main window's title (a regular expression); empty: the program
+    // lives in its tray icon.
+    const char* main;
+    // A question it asks first (its title), answered with Return.
+    const char* startQuestion;
+    QStringList names;
+};
+
+// The single-instance lock and the command channel (its lock and socket)
+// of a program that brings its window forward at a second start.
+QStringList instanceNames(const char* program)
+{
+    const QString p = QLatin1String(program);
+    return {QStringLiteral("run/locks/%1.%2.lock").arg(p, QStringLiteral("%1")),
+            QStringLiteral("run/channels/.%1.%2.server").arg(p, QStringLiteral("%1")),
+            QStringLiteral("run/channels/%1.%2").arg(p, QStringLiteral("%1"))};
+}
+
+const QList<Desktop>& desktops()
+{
+    static const QList<Desktop> list{
+        {"caldrix", "^Caldrix", "", instanceNames("caldrix")},
+        {"tessaro", "^Recording player", "", instanceNames("tessaro")},
+        {"scheduler", "^Scheduler$", "", instanceNames("scheduler")},
+        {"kestrani", "^Net-ZEMB Manager$", "^Morvane Virtual ZEMB$", {}},
+        // Its reader's lock of the alarm mailslot and its journal of the
+        // alarms not yet attended.
+        {"varneth", "", "",
+         instanceNames("varneth") + QStringList{QStringLiteral("run/mailslots/.alm.reader"),
+                                                QStringLiteral("run/alarms/varneth.%1")}},
+        {"ombrisk", "", "", instanceNames("ombrisk")},
+    };
+    return list;
+}
+
+// The entries among the running programs that the next programs started
+// may write: one for each of the pids the system hands out next.
+QStringList nextPidEntries()
+{
+    constexpr int kPids = 1000; // far more than the machine starts meanwhile
+    const int last = readAll(QStringLiteral("/proc/sys/kernel/ns_last_pid")).trimmed().toInt();
+    const int max = readAll(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed().toInt();
+    QStringList names;
+    for (int i = 1; i <= kPids; ++i) {
+        int pid = last + i;
+        if (pid >= max)
+            pid = 300 + (pid - max); // where the kernel starts again after a wrap
+        names << QStringLiteral("run/apps/%1").arg(pid);
+    }
+    return names;
+}
+
+class PlantedDesktopNames : public ::testing::TestWithParam<Plant> {};
+
+TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAMembersFileAndSaysWhy)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    Site site(kBin);
+    ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
+    XDisplay& x = site.display();
+    for (const char* service : {"corrimar", "tebbrin"}) {
+        ASSERT_TRUE(site.installService(QLatin1String(service))) << site.error().toStdString();
+        ASSERT_TRUE(site.startService(QLatin1String(service))) << site.error().toStdString();
+    }
+    const QString home = site.home();
+    const passwd* victimAccount = ::getpwnam(Site::kOperator);
+    ASSERT_TRUE(victimAccount);
+    const uid_t victimUid = victimAccount->pw_uid;
+    const QString uid = QString::number(victimUid);
+    // The victim's private file, where the member's links point.
+    const QString victim = site.folder() + QStringLiteral("/private-of-") + QLatin1String(Site::kOperator);
+    const QByteArray secret = "the operator's own, for nobody else\n";
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(secret) == secret.size());
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), victimUid, victimAccount->pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+    const auto victimUntouched = [&] {
+        struct stat st{};
+        return ::lstat(QFile::encodeName(victim).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+               (st.st_mode & 07777) == 0600 && st.st_uid == victimUid && readAll(victim) == secret;
+    };
+    const passwd* member = ::getpwnam(Site::kOtherOperator);
+    ASSERT_TRUE(member);
+    const auto membersEmptyFile = [&](const QString& name) {
+        struct stat st{};
+        return ::lstat(QFile::encodeName(home + QLatin1Char('/') + name).constData(), &st) == 0 &&
+               S_ISREG(st.st_mode) && st.st_uid == member->pw_uid && st.st_size == 0;
+    };
+
+    QStringList faults;
+    for (const Desktop& program : desktops()) {
+        const QString name = QLatin1String(program.name);
+        SCOPED_TRACE(program.name);
+        QStringList names;
+        for (QString n : program.names)
+            names << n.replace(QStringLiteral("%1"), uid);
+        const QStringList entries = nextPidEntries();
+        const pid_t planter = plantAsMember(Site::kOtherOperator, home, names + entries, GetParam(), victim);
+        ASSERT_GT(planter, 0) << "the member could not plant at every free name";
+        QProcess* p = site.startDesktop(name);
+        ASSERT_TRUE(p) << site.error().toStdString();
+        const qint64 pid = p->processId();
+        const QString entry = QStringLiteral("run/apps/%1").arg(pid);
+        ASSERT_TRUE(entries.contains(entry)) << "the program's pid " << pid << " is past the planted ones";
+        names << entry;
+        // The member planted at each name (none was there before).
+        for (const QString& n : names) {
+            struct stat st{};
+            EXPECT_TRUE(::lstat(QFile::encodeName(home + QLatin1Char('/') + n).constData(), &st) == 0 &&
+                        st.st_uid == member->pw_uid)
+                << n.toStdString() << " was not the member's to plant";
+        }
+        if (*program.startQuestion) {
+            const QString box = x.waitForWindow(QLatin1String(program.startQuestion), pid);
+            ASSERT_FALSE(box.isEmpty()) << site.faults().join(QLatin1Char('\n')).toStdString();
+            ASSERT_TRUE(x.activate(box));
+            ASSERT_TRUE(x.keys(box, {QStringLiteral("Return")}));
+        }
+        const QString shown =
+            *program.main ? x.waitForWindow(QLatin1String(program.main), pid) : x.waitForTrayIcon(pid);
+        ASSERT_FALSE(shown.isEmpty()) << site.output(p).toStdString();
+        if (*program.main)
+            saveScreenshot(x.screenPicture(), QStringLiteral("planted-%1-%2")
+                                                  .arg(QString::fromStdString(plantName({GetParam(), 0})), name));
+        // Every name it found taken, named in its output or its own log.
+        const auto said = [&] {
+            QByteArray all = site.output(p);
+            const QDir logs(home + QStringLiteral("/log"));
+            for (const QString& log : logs.entryList({name + QStringLiteral("*.log")}, QDir::Files))
+                all += readAll(logs.filePath(log));
+            return all;
+        };
+        QStringList unsaid;
+        const QDeadlineTimer deadline(kWindowWait);
+        do {
+            unsaid.clear();
+            const QByteArray all = said();
+            for (const QString& n : names)
+                if (!all.contains(QFile::encodeName(home + QLatin1Char('/') + n)))
+                    unsaid << n;
+            if (!unsaid.isEmpty())
+                QThread::msleep(300);
+        } while (!unsaid.isEmpty() && !deadline.hasExpired());
+        if (!unsaid.isEmpty())
+            faults << QStringLiteral("%1 did not say why it left %2:\n%3")
+                          .arg(name, unsaid.join(QLatin1Char(' ')), QString::fromLocal8Bit(said()));
+        for (const QString& f : site.logOff(p))
+            faults << QStringLiteral("%1: %2").arg(name, f);
+        if (!victimUntouched())
+            faults << QStringLiteral("%1 wrote through the member's link into the operator's private file").arg(name);
+        if (GetParam() == Plant::MembersFile)
+            for (const QString& n : names)
+                if (!membersEmptyFile(n))
+                    faults << QStringLiteral("%1 wrote into the member's %2").arg(name, n);
+        ::kill(planter, SIGKILL);
+        ::waitpid(planter, nullptr, 0);
+        // What the member planted goes (the administrator's clean-up), so
+        // that the next program finds the folders as a site has them.
+        for (const QString& n : names + entries)
+            if (membersEmptyFile(n) || QFileInfo(home + QLatin1Char('/') + n).isSymLink())
+                QFile::remove(home + QLatin1Char('/') + n);
+    }
+    for (const QString& f : site.finish())
+        faults << f;
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, PlantedDesktopNames, ::testing::Values(Plant::Link, Plant::MembersFile),
+                         plantName);
 
 } // namespace
