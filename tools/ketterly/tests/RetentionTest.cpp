@@ -31,11 +31,13 @@
 #include <QtEndian>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -433,7 +435,7 @@ TEST_F(Ketterly, AnArchivedRecordingLeavesItsHeaderAndCopiesAndOldEventsArePurge
 
 // A link where the archive's header goes is not followed: the file it names
 // stays as it was, and so does the recording, for the next run.
-TEST_F(Ketterly, ALinkInPlaceOfTheArchiveIsNotFollowed)
+TEST_F(Ketterly, ALinkOrAPipeInPlaceOfTheArchiveIsNotFollowed)
 {
     const QString rec = home_.filePath("rec");
     const QString archive = home_.filePath("archive");
@@ -445,20 +447,39 @@ TEST_F(Ketterly, ALinkInPlaceOfTheArchiveIsNotFollowed)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("keep me");
     }
-    const QString base = record(rec, "r", 3, 1);
-    ASSERT_TRUE(QFile::link(victim, archive + "/r.arch"));
     QSqlQuery q(db_.database());
     q.prepare("insert into archlocations (id, nm, path) values (6, 'vault', ?)");
     q.addBindValue(archive);
     ASSERT_TRUE(q.exec());
-    row(1, base, dayOf(now_) - 1, 0, 6);
+    // A pipe's open for writing would wait for a reader for good.
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> plant;
+    } plants[] = {
+        {"r", [&](const QString& at) { return QFile::link(victim, at); }},
+        {"p", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0660) == 0; }},
+    };
+    QStringList bases;
+    int id = 0;
+    for (const auto& p : plants) {
+        bases << record(rec, p.name, 3, 1);
+        ASSERT_TRUE(p.plant(archive + "/" + p.name + ".arch")) << p.name;
+        row(++id, bases.last(), dayOf(now_) - 1, 0, 6);
+    }
 
+    // What the archive's header needs of the rows.
+    ASSERT_TRUE(q.exec("update recs set fr = 'f25', wm = 0"));
     EXPECT_EQ(run({}).code, 1);
+    for (const auto& p : plants)
+        EXPECT_TRUE(logText().contains(QStringLiteral("/%1.dsc is not archived to ").arg(QLatin1String(p.name))))
+            << logText().toStdString();
     QFile f(victim);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "keep me");
-    EXPECT_TRUE(exists(base));
-    EXPECT_TRUE(hasRow(1));
+    for (int i = 0; i < bases.size(); ++i) {
+        EXPECT_TRUE(exists(bases[i])) << bases[i].toStdString();
+        EXPECT_TRUE(hasRow(i + 1)) << bases[i].toStdString();
+    }
 }
 
 // An archive never lands on the recording it archives: a location that is
