@@ -4,11 +4,12 @@
 #include "mrv/platform/SiteFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <system_error>
 
 namespace mrv::platform {
 
@@ -90,30 +91,69 @@ std::string logText(std::string_view text, std::size_t maxBytes)
     return out;
 }
 
+namespace {
+
+// The bytes of the log open on `fd` copied to a new file `aside` (never
+// through a link: a member's name there is no copy of ours), the log then
+// cut back to nothing.
+bool copyAside(int fd, const std::filesystem::path& aside)
+{
+    const int out = openSiteFile(aside, O_WRONLY | O_EXCL | O_CLOEXEC);
+    if (out < 0)
+        return false;
+    char buffer[65536];
+    off_t at = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (::write(out, buffer, static_cast<std::size_t>(n)) != n) {
+            ok = false;
+            break;
+        }
+        at += n;
+    }
+    ok = ::close(out) == 0 && ok;
+    return ok && ::ftruncate(fd, 0) == 0;
+}
+
+} // namespace
+
 bool appendLogLine(const std::filesystem::path& file, std::string_view line, std::uintmax_t maxSize)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
     makeSiteFolders(file.parent_path(), nullptr, kSharedFolderMode);
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (!ec && size + line.size() > maxSize) {
-        for (int n = 1;; ++n) {
-            fs::path aside = file;
-            aside += "." + std::to_string(n);
-            if (!fs::exists(aside, ec)) {
-                fs::rename(file, aside, ec);
-                // A log another member of the group began may be moved only
-                // by its owner: its lines go aside as a copy instead, and
-                // the file starts again.
-                if (ec && fs::copy_file(file, aside, ec))
-                    fs::resize_file(file, 0, ec);
-                break;
-            }
-        }
-    }
-    const int fd = openSiteFile(file, O_WRONLY | O_APPEND | O_CLOEXEC, kSiteFileMode, nullptr, SiteFileOwners::Group);
+    // The log itself first, never through a link: its size, its move aside
+    // and its copy are all of the file this call writes.
+    int fd = openSiteFile(file, O_RDWR | O_APPEND | O_CLOEXEC, kSiteFileMode, nullptr, SiteFileOwners::Group);
     if (fd < 0)
         return false;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && static_cast<std::uintmax_t>(st.st_size) + line.size() > maxSize) {
+        for (int n = 1; n < 100000; ++n) {
+            std::filesystem::path aside = file;
+            aside += "." + std::to_string(n);
+            struct stat taken{};
+            if (::lstat(aside.c_str(), &taken) == 0 || errno != ENOENT)
+                continue;
+            // A rename moves the name, whatever it holds now. A log another
+            // member of the group began may be moved only by its owner: its
+            // lines go aside as a copy instead, and the file starts again.
+            if (::rename(file.c_str(), aside.c_str()) == 0) {
+                ::close(fd);
+                fd = openSiteFile(file, O_RDWR | O_APPEND | O_CLOEXEC, kSiteFileMode, nullptr, SiteFileOwners::Group);
+                if (fd < 0)
+                    return false;
+            } else {
+                copyAside(fd, aside);
+            }
+            break;
+        }
+    }
     const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     return ::close(fd) == 0 && ok;
 }

@@ -1,6 +1,7 @@
 #include "mrv/platform/SiteFiles.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogText.h"
 #include "mrv/platform/Registry.h"
 #include "mrv/platform/SuiteUser.h"
 
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -166,6 +168,78 @@ TEST_F(SiteFolders, AMemberOfTheGroupCannotMoveAnothersFilesNorTheAdministrators
     EXPECT_EQ(intruder.wait(), 0) << "files the intruder moved, replaced or wrote";
     for (const auto& file : kept)
         EXPECT_EQ(siteEntry(file).st_uid, owner) << file;
+}
+
+// A console's day log past its bound is moved aside, or copied aside where
+// another member began it; a member's link under the day's name is no log:
+// the operator's own file it points at is neither copied nor cut back.
+TEST_F(SiteFolders, ADayLogLinkedToAnOperatorsFileIsNeitherCopiedNorCutBack)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    const uid_t operatorUid = 4242, member = 4243;
+    const auto own = home.dir() / "operators-own";
+    const std::string secret(4096, 's');
+    {
+        const int fd = ::open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, secret.data(), secret.size()), static_cast<ssize_t>(secret.size()));
+        ASSERT_EQ(::fchown(fd, operatorUid, operatorUid), 0);
+        ::close(fd);
+    }
+    const auto log = home.dir() / "log/console20261231.log";
+    ChildProcess planter([&](ChildProcess&) {
+        if (!platform::test::becomeUser(member, member, {suite}))
+            return 9;
+        return ::symlink(own.c_str(), log.c_str()) == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(planter.wait(), 0);
+    ChildProcess console([&](ChildProcess&) {
+        if (!platform::test::becomeUser(operatorUid, operatorUid, {suite}))
+            return 9;
+        return platform::appendLogLine(log, "a line\r\n", 1024) ? 1 : 0;
+    });
+    EXPECT_EQ(console.wait(), 0) << "the line went to the link";
+    std::string kept(secret.size() + 1, '\0');
+    const int fd = ::open(own.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    kept.resize(static_cast<std::size_t>(std::max<ssize_t>(::read(fd, kept.data(), kept.size()), 0)));
+    ::close(fd);
+    EXPECT_TRUE(kept == secret) << "the operator's file was cut back through the link: " << kept.size() << " bytes";
+    for (const auto& entry : std::filesystem::directory_iterator(home.dir() / "log"))
+        EXPECT_TRUE(entry.is_symlink() || entry.file_size() < secret.size())
+            << entry.path() << " holds a copy of the operator's file";
+
+    // The day's log another member began, past its bound: its lines go
+    // aside as a copy, and the log starts again with the operator's line.
+    std::filesystem::remove(log);
+    const std::string begun(2000, 'm');
+    ChildProcess beginner([&](ChildProcess&) {
+        if (!platform::test::becomeUser(member, member, {suite}))
+            return 9;
+        return platform::appendLogLine(log, begun) ? 0 : 1;
+    });
+    ASSERT_EQ(beginner.wait(), 0);
+    ChildProcess next([&](ChildProcess&) {
+        if (!platform::test::becomeUser(operatorUid, operatorUid, {suite}))
+            return 9;
+        return platform::appendLogLine(log, "a line\r\n", 1024) ? 0 : 1;
+    });
+    EXPECT_EQ(next.wait(), 0);
+    const auto content = [](const std::filesystem::path& file) {
+        std::string text(8192, '\0');
+        const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        text.resize(in < 0 ? 0 : static_cast<std::size_t>(std::max<ssize_t>(::read(in, text.data(), text.size()), 0)));
+        if (in >= 0)
+            ::close(in);
+        return text;
+    };
+    EXPECT_EQ(siteEntry(log).st_uid, member);
+    EXPECT_EQ(content(log), "a line\r\n");
+    const auto aside = home.dir() / "log/console20261231.log.1";
+    EXPECT_TRUE(content(aside) == begun) << content(aside).size() << " bytes aside";
 }
 
 // A settings file every member writes stays writable by each of them in the

@@ -29,8 +29,10 @@ std::string logText(std::string_view text, std::size_t maxBytes);
 std::string logLineText(std::string_view formatted);
 
 // Appends one whole line to a log file (its folder made when missing, a new
-// file 0660). A file that the line would take past `maxSize` bytes is moved
-// aside first (<name>.1, .2 ... the first free one), never written over.
+// file 0660), opened as openSiteFile opens a file every member writes (never
+// through a link). A file that the line would take past `maxSize` bytes is
+// moved aside first (<name>.1, .2 ... the first free one), never written
+// over; one another member began is copied there and emptied instead.
 // False when the line could not be written.
 bool appendLogLine(const std::filesystem::path& file, std::string_view line, std::uintmax_t maxSize = 0x7FFFFFFF);
 
