@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 namespace mrv::ebberston {
 
@@ -400,48 +400,59 @@ void CConnection::upload(const std::filesystem::path& target, bool append)
         if (old >= 0)
             ::close(old);
     }
-    if (made >= 0)
-        ::close(made);
+    // The body goes through the very file made above: never reopened by
+    // its name, in a folder the group may add to.
+    const auto put = [made](const char* p, std::size_t len) {
+        while (len > 0) {
+            const ssize_t w = ::write(made, p, len);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            p += w;
+            len -= static_cast<std::size_t>(w);
+        }
+        return true;
+    };
     bool complete = false;
     if (copied) {
-        std::ofstream out(temp, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-        if (out) {
-            std::int64_t left = request_.contentLength;
-            char piece[8192];
-            while (true) {
-                const ssize_t n = Receive(piece, sizeof piece);
-                if (n <= 0)
-                    break;
-                std::size_t len = static_cast<std::size_t>(n);
-                // Clients end each piece with a zero byte.
-                std::size_t zero = std::string_view::npos;
-                for (std::size_t i = len >= 3 ? len - 3 : 0; i < len; ++i)
-                    if (piece[i] == 0) {
-                        zero = std::string_view(piece, len).find('\0');
-                        break;
-                    }
-                if (zero != std::string_view::npos) {
-                    out.write(piece, static_cast<std::streamsize>(zero));
-                    complete = true;
+        std::int64_t left = request_.contentLength;
+        char piece[8192];
+        bool written = true;
+        while (written) {
+            const ssize_t n = Receive(piece, sizeof piece);
+            if (n <= 0)
+                break;
+            std::size_t len = static_cast<std::size_t>(n);
+            // Clients end each piece with a zero byte.
+            std::size_t zero = std::string_view::npos;
+            for (std::size_t i = len >= 3 ? len - 3 : 0; i < len; ++i)
+                if (piece[i] == 0) {
+                    zero = std::string_view(piece, len).find('\0');
                     break;
                 }
-                out.write(piece, static_cast<std::streamsize>(len));
-                left -= static_cast<std::int64_t>(len);
-                if (left <= 0) {
-                    complete = true;
-                    break;
-                }
+            if (zero != std::string_view::npos) {
+                written = put(piece, zero);
+                complete = true;
+                break;
             }
-            out.flush();
-            complete = complete && static_cast<bool>(out);
+            written = put(piece, len);
+            left -= static_cast<std::int64_t>(len);
+            if (left <= 0) {
+                complete = true;
+                break;
+            }
         }
+        complete = complete && written;
     }
     // The service obeys these files only while nobody but its own user can
     // write them, and they hold a password: 0600 whatever the process's
-    // umask (the copy of an older file may have brought its mode along).
+    // umask.
     if (complete)
-        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, ec);
-    if (complete && !ec)
+        complete = ::fchmod(made, 0600) == 0;
+    if (made >= 0)
+        complete = ::close(made) == 0 && complete;
+    if (complete)
         fs::rename(temp, target, ec);
     if (!complete || ec)
         fs::remove(temp, ec);
