@@ -210,9 +210,19 @@ bool IniFile::save(std::string* error, mode_t newFileMode, std::optional<uid_t> 
         // file's lock).
         if (err == EPERM || err == EACCES) {
             ::unlink(tmpl.c_str());
-            const int in = ::open(file_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+            // Non-blocking: a pipe the other member put there meanwhile
+            // never holds the writer up; only a regular file with one name
+            // is written over.
+            const int in = ::open(file_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (in < 0)
                 return fail(errnoText("cannot write", file_, err));
+            struct stat found {};
+            if (::fstat(in, &found) != 0 || !S_ISREG(found.st_mode) || found.st_nlink != 1) {
+                ::close(in);
+                return fail("cannot write " + file_.string() + ": another user's entry there is no regular file " +
+                            "with one name");
+            }
+            ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
             ok = ::ftruncate(in, 0) == 0 && writeAll(in, data) && ::fsync(in) == 0;
             err = errno;
             ok = ::close(in) == 0 && ok;

@@ -1,5 +1,6 @@
 #include "mrv/platform/SiteFiles.h"
 
+#include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LogText.h"
 #include "mrv/platform/Registry.h"
@@ -263,6 +264,24 @@ TEST_F(SiteFolders, ASharedSettingsFileAnotherMemberBeganIsStillWritten)
     const platform::Registry hive(shared);
     EXPECT_EQ(hive.readDword("4242", "Port"), 1u);
     EXPECT_EQ(hive.readDword("4243", "Port"), 1u);
+    // A pipe another member put under the name is not written over: its
+    // open would wait for a reader for good.
+    const auto piped = home.dir() / "registry/piped.ini";
+    const auto as = [&](uid_t user, const std::function<int()>& run) {
+        ChildProcess child([&](ChildProcess&) { return platform::test::becomeUser(user, user, {suite}) ? run() : 9; });
+        return child.wait();
+    };
+    ASSERT_EQ(as(4243,
+                 [&] {
+                     return ::mkfifo(piped.c_str(), 0660) + ::chown(piped.c_str(), static_cast<uid_t>(-1), suite) +
+                            ::chmod(piped.c_str(), 0660);
+                 }),
+              0);
+    EXPECT_EQ(as(4242, [&] {
+                  platform::IniFile ini(piped);
+                  return ini.setValue("Section", "Key", "1") && !ini.save() ? 0 : 1;
+              }),
+              0);
 }
 
 // Each user's hive (where the kiosk flag is kept) is that user's own: another
