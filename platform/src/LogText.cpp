@@ -126,12 +126,20 @@ bool copyAside(int fd, const std::filesystem::path& aside)
 
 bool appendLogLine(const std::filesystem::path& file, std::string_view line, std::uintmax_t maxSize)
 {
+    // What the program tells is never lost: a line the log does not take
+    // (a member's link or file under the day's name) goes to standard error.
+    const auto lost = [&] {
+        std::fprintf(stderr, "%.*s", static_cast<int>(line.size()), line.data());
+        if (line.empty() || line.back() != '\n')
+            std::fputc('\n', stderr);
+        return false;
+    };
     makeSiteFolders(file.parent_path(), nullptr, kSharedFolderMode);
     // The log itself first, never through a link: its size, its move aside
     // and its copy are all of the file this call writes.
     int fd = openSiteFile(file, O_RDWR | O_APPEND | O_CLOEXEC, kSiteFileMode, nullptr, SiteFileOwners::Group);
     if (fd < 0)
-        return false;
+        return lost();
     struct stat st{};
     if (::fstat(fd, &st) == 0 && static_cast<std::uintmax_t>(st.st_size) + line.size() > maxSize) {
         for (int n = 1; n < 100000; ++n) {
@@ -147,7 +155,7 @@ bool appendLogLine(const std::filesystem::path& file, std::string_view line, std
                 ::close(fd);
                 fd = openSiteFile(file, O_RDWR | O_APPEND | O_CLOEXEC, kSiteFileMode, nullptr, SiteFileOwners::Group);
                 if (fd < 0)
-                    return false;
+                    return lost();
             } else {
                 copyAside(fd, aside);
             }
@@ -155,7 +163,7 @@ bool appendLogLine(const std::filesystem::path& file, std::string_view line, std
         }
     }
     const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    return ::close(fd) == 0 && ok;
+    return (::close(fd) == 0 && ok) || lost();
 }
 
 } // namespace mrv::platform

@@ -33,7 +33,8 @@ std::string logLineText(std::string_view formatted);
 // through a link). A file that the line would take past `maxSize` bytes is
 // moved aside first (<name>.1, .2 ... the first free one), never written
 // over; one another member began is copied there and emptied instead.
-// False when the line could not be written.
+// False when the line could not be written to the file; it then goes to
+// standard error, so that what the program tells is never lost.
 bool appendLogLine(const std::filesystem::path& file, std::string_view line, std::uintmax_t maxSize = 0x7FFFFFFF);
 
 } // namespace mrv::platform

@@ -12,8 +12,8 @@
 // - Before another operator starts each desktop program, at every name the
 //   program opens at its start (its single-instance lock, its command
 //   channel's lock and socket, its entry among the running programs for
-//   each pid it may get, the alarm console's reader lock and journal),
-//   linked to that operator's private file. The program starts and shows
+//   each pid it may get, the alarm console's reader lock and journal, the
+//   consoles' logs of the day), linked to that operator's private file. The program starts and shows
 //   its window; the private file keeps its bytes and its mode, the member's
 //   files stay empty, and the program's output names each name it found
 //   taken.
@@ -225,6 +225,13 @@ QStringList instanceNames(const char* program)
             QStringLiteral("run/channels/%1.%2").arg(p, QStringLiteral("%1"))};
 }
 
+// A console's log of the day.
+QString dayLog(const char* program)
+{
+    return QStringLiteral("log/%1%2.log")
+        .arg(QLatin1String(program), QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+}
+
 const QList<Desktop>& desktops()
 {
     static const QList<Desktop> list{
@@ -232,12 +239,12 @@ const QList<Desktop>& desktops()
         {"tessaro", "^Recording player", "", instanceNames("tessaro")},
         {"scheduler", "^Scheduler$", "", instanceNames("scheduler")},
         {"kestrani", "^Net-ZEMB Manager$", "^Morvane Virtual ZEMB$", {}},
-        // Its reader's lock of the alarm mailslot and its journal of the
-        // alarms not yet attended.
+        // Its reader's lock of the alarm mailslot, its journal of the alarms
+        // not yet attended, and the day's log where it tells what it found.
         {"varneth", "", "",
          instanceNames("varneth") + QStringList{QStringLiteral("run/mailslots/.alm.reader"),
-                                                QStringLiteral("run/alarms/varneth.%1")}},
-        {"ombrisk", "", "", instanceNames("ombrisk")},
+                                                QStringLiteral("run/alarms/varneth.%1"), dayLog("varneth")}},
+        {"ombrisk", "", "", instanceNames("ombrisk") + QStringList{dayLog("ombrisk")}},
     };
     return list;
 }
