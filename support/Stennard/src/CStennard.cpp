@@ -543,15 +543,20 @@ struct CStennard::Impl : LazyFile {
             newFd = (oflags & O_CREAT) ? mrv::platform::openSiteFile(name, (oflags & ~O_CREAT) | O_NOFOLLOW,
                                                                            mrv::platform::kSiteFileMode, nullptr,
                                                                            mrv::platform::SiteFileOwners::Group)
-                                       : ::open(name.c_str(), oflags | O_NOFOLLOW);
+                                       : ::open(name.c_str(), oflags | O_NOFOLLOW | O_NONBLOCK);
         while (newFd < 0 && errno == EINTR);
+        // A pipe put under a recording's name in a folder every member may
+        // change must not hold the reader for good: the open does not wait
+        // for its other end (no reader: ENXIO), and a pipe is refused.
         if (newFd < 0)
-            return fail(windowsError(errno, name));
+            return fail(errno == ENXIO ? ERROR_ACCESS_DENIED : windowsError(errno, name));
         struct stat st {};
-        if (::fstat(newFd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::fstat(newFd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
             ::close(newFd);
-            return fail(ERROR_ACCESS_DENIED); // folders are not opened as files
+            return fail(ERROR_ACCESS_DENIED); // folders and pipes are not opened as files
         }
+        if (!(oflags & O_CREAT))
+            ::fcntl(newFd, F_SETFL, ::fcntl(newFd, F_GETFL) & ~O_NONBLOCK);
         using Mode = mrv::platform::FileShareLock::Mode;
         if (!shareLock.acquire(newFd, share == 0 ? Mode::Exclusive : Mode::Shared)) {
             ::close(newFd);

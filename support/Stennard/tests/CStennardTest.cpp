@@ -79,6 +79,8 @@ TEST_F(Stennard, OpenFailuresReportWindowsErrorCodes)
     fs::create_directories(dir_ / "folder");
     // A link put where a section file goes leads nowhere, not to its target.
     fs::create_symlink(dir_ / "exists", dir_ / "link");
+    // A pipe a member put where a recording's file goes holds no reader.
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0660), 0);
     const struct {
         const char* name;
         std::string path;
@@ -95,6 +97,9 @@ TEST_F(Stennard, OpenFailuresReportWindowsErrorCodes)
         {"empty name", "", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
         {"link written", (dir_ / "link").string(), GENERIC_WRITE, CREATE_ALWAYS, ERROR_CANT_RESOLVE_FILENAME},
         {"link read", (dir_ / "link").string(), GENERIC_READ, OPEN_EXISTING, ERROR_CANT_RESOLVE_FILENAME},
+        {"pipe read and written", (dir_ / "pipe").string(), kReadWrite, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {"pipe read", (dir_ / "pipe").string(), GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {"pipe written", (dir_ / "pipe").string(), GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
         {"name over 259 bytes", (dir_ / std::string(260, 'a')).string(), GENERIC_WRITE, CREATE_ALWAYS,
          ERROR_FILENAME_EXCED_RANGE},
     };
