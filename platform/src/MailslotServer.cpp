@@ -240,8 +240,11 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
         s.elsewhere = lockError + "; reading at " + own.string() + " instead";
         std::fprintf(stderr, "%s\n", s.elsewhere.c_str());
     }
-    // Writers read the reader's maximum here.
-    writeSiteFileAtomically(mailslot::sizeFile(s.path), std::to_string(maxMessageSize) + "\n", 0640);
+    // Writers read the reader's maximum here; without it (another user's
+    // file or link holds the name) they send what they would send anyway.
+    std::string sizeError;
+    if (!writeSiteFileAtomically(mailslot::sizeFile(s.path), std::to_string(maxMessageSize) + "\n", 0640, &sizeError))
+        std::fprintf(stderr, "%s: its writers are not told its largest message: %s\n", what.c_str(), sizeError.c_str());
     s.receiver = std::thread([&s] { s.run(); });
     return server;
 }

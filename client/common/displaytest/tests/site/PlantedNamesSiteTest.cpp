@@ -245,6 +245,9 @@ const QList<Desktop>& desktops()
          instanceNames("varneth") + QStringList{QStringLiteral("run/mailslots/.alm.reader"),
                                                 QStringLiteral("run/alarms/varneth.%1"), dayLog("varneth")}},
         {"ombrisk", "", "", instanceNames("ombrisk") + QStringList{dayLog("ombrisk")}},
+        // Again, its mailslot's reader lock free this time: the file beside
+        // it where the services read the console's largest message.
+        {"varneth", "", "", {QStringLiteral("run/mailslots/.alm.size")}},
     };
     return list;
 }
