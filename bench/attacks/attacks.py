@@ -50,8 +50,12 @@ The attacks (the service, then what the attackers hold):
   sql-guess       the same channel: wrong channel passwords, four a second,
                   each on a connection of its own from the ADDRS addresses in
                   turn (left open until answered, 10 s at most); the client
-                  logs in with the right password from an address never used
-                  before (127.0.0.201 on) and asks the version
+                  logs in from a network that logged in before the attack
+                  (127.0.0.200) and asks the version; the note gives, as
+                  sql-guess-rotate's, the guesses looked at and what a right
+                  password from a never seen network got beside each client
+                  (127.251.K.1): with guessers of 8 or 64 networks spending
+                  the budget never-seen networks share, it may be refused
   sql-guess-rotate the same channel: every 0.2 s ADDRS wrong channel
                   passwords, each from a network (a /24) never used before
                   (127.1.0.1, 127.1.1.1 on); the client logs in from a
@@ -441,11 +445,6 @@ class Publishing(Service):
             r = self.ask(s, 10, b"MAJOR")
             return reply_body(r) == b"7"
         return timed(self.port, talk, source)
-
-    def probe_newcomer(self):
-        """probe_version from an address that never asked before (127.0.0.201 on)."""
-        self.newcomers = getattr(self, "newcomers", 0) + 1
-        return self.probe_version(f"127.0.0.{200 + self.newcomers}")
 
     def probe_select(self):
         def talk(s):
@@ -1081,7 +1080,7 @@ ATTACKS = {
     "sql-write": (Publishing, attack_sql_write, "probe_local_write"),
     "sql-silent": (Publishing, attack_sql_silent, "probe_version"),
     "sql-login": (Publishing, attack_sql_login, "probe_version"),
-    "sql-guess": (Publishing, attack_sql_guess, "probe_newcomer"),
+    "sql-guess": (Publishing, attack_sql_guess, "probe_known_network"),
     "sql-guess-rotate": (Publishing, attack_sql_guess_rotate, "probe_known_network"),
     "sessions": (Publishing, attack_sessions, "probe_session"),
     "sup-keepalive": (Supervision, attack_sup(b"5"), "probe"),

@@ -26,13 +26,14 @@ public:
     SteadyFlood(int addresses, int port, int first = 2, std::size_t maxOpen = 512)
         : addresses_(addresses), port_(port), first_(first), maxOpen_(maxOpen)
     {
-        rlimit files{};
-        ::getrlimit(RLIMIT_NOFILE, &files);
-        const rlim_t wanted = maxOpen + 256;
-        if (files.rlim_cur < wanted && wanted <= files.rlim_max) {
-            files.rlim_cur = wanted;
-            ::setrlimit(RLIMIT_NOFILE, &files);
-        }
+        raiseFileLimit(maxOpen);
+    }
+    // Each connection from a network (a /24) never used before.
+    struct EverNewNetworks {};
+    SteadyFlood(EverNewNetworks, int port, std::size_t maxOpen = 512)
+        : addresses_(0), port_(port), first_(0), maxOpen_(maxOpen)
+    {
+        raiseFileLimit(maxOpen);
     }
     ~SteadyFlood()
     {
@@ -42,6 +43,19 @@ public:
     SteadyFlood(const SteadyFlood&) = delete;
     SteadyFlood& operator=(const SteadyFlood&) = delete;
 
+private:
+    static void raiseFileLimit(std::size_t maxOpen)
+    {
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        const rlim_t wanted = maxOpen + 256;
+        if (files.rlim_cur < wanted && wanted <= files.rlim_max) {
+            files.rlim_cur = wanted;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+    }
+
+public:
     // Drops the connections the listener closed, then opens `n` more.
     void step(int n)
     {
@@ -54,7 +68,9 @@ public:
             }
         }
         for (int i = 0; i < n; ++i) {
-            const std::string from = "127.0.0." + std::to_string(first_ + static_cast<int>(opened_ % addresses_));
+            const std::string from =
+                addresses_ == 0 ? "127." + std::to_string(1 + opened_ / 256 % 250) + "." + std::to_string(opened_ % 256) + ".1"
+                                : "127.0.0." + std::to_string(first_ + static_cast<int>(opened_ % addresses_));
             ++opened_;
             if (const int fd = dialFrom(from.c_str(), port_); fd >= 0)
                 fds_.push_back(fd);

@@ -431,6 +431,13 @@ void ConnectionAdmission::remember(const std::string& source)
     knownRank_.erase(first);
 }
 
+void ConnectionAdmission::served(Id id)
+{
+    std::lock_guard lock(mutex_);
+    if (const auto it = entries_.find(id); it != entries_.end())
+        remember(it->second.source);
+}
+
 bool ConnectionAdmission::knownNetwork(Id id) const
 {
     std::lock_guard lock(mutex_);

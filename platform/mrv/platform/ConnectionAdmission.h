@@ -114,6 +114,10 @@ public:
     // place). Otherwise none.
     std::vector<Id> authenticated(Id id);
     bool isAuthenticated(Id id) const;
+    // The connection made a request that was answered without giving it a
+    // place of its own (a device's link test): its network counts as served
+    // for the connections it opens later; this one stays as it is.
+    void served(Id id);
     // Whether `id` came from a network that had a connection authenticated
     // before, for a listener that also serves such clients first.
     bool knownNetwork(Id id) const;

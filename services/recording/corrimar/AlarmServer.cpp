@@ -433,6 +433,9 @@ int AlarmServer::ReadHeader(int i, qint64 available)
         if (sock->peek(kProbe.size()) == kProbe) {
             sock->read(kProbe.size());
             sock->write(kProbe);
+            // A device that tests its link was served: its network's later
+            // connections go before those of networks never seen.
+            admission_.served(e.admission);
             return 0;
         }
         return kHeaderWait;

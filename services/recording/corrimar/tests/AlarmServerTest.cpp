@@ -53,6 +53,17 @@ struct Device {
     bool connected = false;
 };
 
+// Opens `connections` more of the flood, a few at a time, with turns of the
+// event loop between, so that the listener on the test's thread accepts.
+void pump(mrv::testpeers::SteadyFlood& flood, std::size_t connections)
+{
+    const std::size_t until = flood.opened() + connections;
+    while (flood.opened() < until) {
+        flood.step(4);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 // A camera that only starts and delivers what the test tells it to.
 struct StubCamera : mrv::recording::FrameSource {
     void Play() override { playing = true; }
@@ -478,6 +489,31 @@ TEST_F(AlarmServerTest, AFloodOfSilentConnectionsLocksNoDeviceOut)
         EXPECT_TRUE(f->closedByServer(60000));
 }
 
+// A device that only tests its link, from a network whose link test was
+// answered before, used to count as one of the silent connections of a
+// flood from ever new networks (a /24 each): among alike the oldest goes,
+// and it was closed before it sent. Its network now counts as served.
+TEST_F(AlarmServerTest, ADeviceOfANetworkServedBeforeOutlastsAFloodFromEverNewNetworks)
+{
+    auto o = loopback();
+    o.ipv4Prefix = 24;
+    const quint16 port = start(o);
+    {
+        Device before(port, QStringLiteral("127.0.0.200"));
+        ASSERT_TRUE(before.connected);
+        before.send("TEST\r\n");
+        ASSERT_TRUE(spinUntil([&] { return before.s.bytesAvailable() >= 6; })) << logText().toStdString();
+    }
+    mrv::testpeers::SteadyFlood flood(mrv::testpeers::SteadyFlood::EverNewNetworks{}, port);
+    pump(flood, 200);
+    Device d(port, QStringLiteral("127.0.0.201"));
+    ASSERT_TRUE(d.connected);
+    pump(flood, 20 * static_cast<std::size_t>(o.maxConnections));
+    d.send("TEST\r\n");
+    EXPECT_TRUE(spinUntil([&] { return d.s.bytesAvailable() >= 6; }, 10000)) << "the device was closed";
+    EXPECT_EQ(d.s.readAll(), QByteArray("TEST\r\n"));
+}
+
 TEST_F(AlarmServerTest, AMessageThatTricklesInPastItsTimeIsDropped)
 {
     auto o = loopback();
@@ -525,18 +561,11 @@ TEST_F(AlarmServerTest, ADeviceThatTakesItsTimeIsServedThroughASteadyFloodOfSile
         o.burstQuietMs = 300;
         const quint16 port = start(o);
         mrv::testpeers::SteadyFlood flood(addresses, port);
-        const auto pump = [&](std::size_t connections) {
-            const std::size_t until = flood.opened() + connections;
-            while (flood.opened() < until) {
-                flood.step(4);
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-            }
-        };
-        pump(200);
+        pump(flood, 200);
         Device d(port, QStringLiteral("127.0.0.200"));
         ASSERT_TRUE(d.connected);
         // Many times the port's places come and go before it sends.
-        pump(20 * static_cast<std::size_t>(o.maxConnections));
+        pump(flood, 20 * static_cast<std::size_t>(o.maxConnections));
         d.send("TEST\r\n");
         EXPECT_TRUE(spinUntil([&] { return d.s.bytesAvailable() >= 6; }, 10000)) << "the device was closed";
         EXPECT_EQ(d.s.readAll(), QByteArray("TEST\r\n"));
