@@ -176,11 +176,12 @@ std::deque<SqlWorkers::Entry>::iterator SqlWorkers::next(Clock::time_point now, 
         return best;
     }
     Rank bestRank{};
-    // A source's rank is the same for each of its jobs: its oldest is taken.
+    // A source's rank is the same for each of its jobs: its oldest that may
+    // run now is taken (an older one may be of the tier that does not lead).
     std::map<QString, bool> seen;
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        if (it->lost > Clock::duration::zero() || !seen.emplace(it->source, true).second ||
-            sources_[it->source].running >= most || !leads(*it, first))
+        if (it->lost > Clock::duration::zero() || sources_[it->source].running >= most || !leads(*it, first) ||
+            !seen.emplace(it->source, true).second)
             continue;
         const Rank r = rank(it->source, it->network, now);
         if (best == queue_.end() || r < bestRank) {

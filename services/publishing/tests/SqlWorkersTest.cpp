@@ -170,6 +170,28 @@ TEST_F(SqlWorkersTest, AFullQueueMakesRoomForAnotherAddress)
     EXPECT_EQ(std::count(started.begin(), started.end(), "b0"), 1);
 }
 
+// An address whose oldest waiting job came before its network was known
+// and whose newer one came after: the newer leads, and the worker skipped
+// the address at its older job and ran neither, so both waited until their
+// connections gave up (a client of several connections of one address lost
+// some of its statements). Each address's oldest job that may run now is
+// looked at.
+TEST_F(SqlWorkersTest, AnAddressWithJobsOfBothTiersHasThemRun)
+{
+    auto l = limits(1);
+    l.slice = std::chrono::milliseconds(0); // nothing makes way: only the order counts
+    SqlWorkers workers(file, l);
+    ASSERT_TRUE(workers.submit(QStringLiteral("10.0.0.9"), QStringLiteral("10.0.0.9"), 1, jobs.job("busy"), true));
+    ASSERT_EQ(jobs.started(1).size(), 1u);
+    ASSERT_TRUE(workers.submit(QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.1"), 2, jobs.job("older"), false));
+    ASSERT_TRUE(workers.submit(QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.1"), 3, jobs.job("newer"), true));
+    jobs.letAll();
+    const auto started = jobs.started(3);
+    ASSERT_EQ(started.size(), 3u) << "a job of the address was left waiting";
+    EXPECT_EQ(started[1], "newer");
+    EXPECT_EQ(started[2], "older");
+}
+
 const QString kEndless = QStringLiteral(
     "with recursive c(x) as (select 1 union all select x+1 from c where x<5000000000) select count(*) from c");
 
