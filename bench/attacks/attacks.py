@@ -955,22 +955,21 @@ def attack_alarm_silent(svc, addresses, scale):
     return SteadyFlood(svc.port, addresses, max(1, int(512 * scale)))
 
 
-def attack_sql_long(svc, addresses, scale):
-    def again(s, a, i):
-        # The statement was stopped at its bound: the next one.
-        sql_reply(s)
-        s.sendall(sql_request(0, ENDLESS))
-    return Held(svc.port, addresses, each(int(64 * scale), addresses),
-                lambda s, a, i: s.sendall(sql_request(0, ENDLESS)), again)
-
-
-def attack_sql_batch(svc, addresses, scale):
-    request = sql_request(1100, statement_batch(ENDLESS))
-
+def repeating(svc, addresses, total, request):
+    """`total` connections that each send `request`, again once answered
+    (the statement was stopped at its bound, or ended)."""
     def again(s, a, i):
         sql_reply(s)
         s.sendall(request)
-    return Held(svc.port, addresses, each(int(8 * scale), addresses), lambda s, a, i: s.sendall(request), again)
+    return Held(svc.port, addresses, each(total, addresses), lambda s, a, i: s.sendall(request), again)
+
+
+def attack_sql_long(svc, addresses, scale):
+    return repeating(svc, addresses, int(64 * scale), sql_request(0, ENDLESS))
+
+
+def attack_sql_batch(svc, addresses, scale):
+    return repeating(svc, addresses, int(8 * scale), sql_request(1100, statement_batch(ENDLESS)))
 
 
 LONG_WRITE = (b"insert or replace into prms (nm, val) select 'Flood', count(*) from "
@@ -978,11 +977,7 @@ LONG_WRITE = (b"insert or replace into prms (nm, val) select 'Flood', count(*) f
 
 
 def attack_sql_write(svc, addresses, scale):
-    def again(s, a, i):
-        sql_reply(s)
-        s.sendall(sql_request(1, LONG_WRITE))
-    return Held(svc.port, addresses, each(int(8 * scale), addresses),
-                lambda s, a, i: s.sendall(sql_request(1, LONG_WRITE)), again)
+    return repeating(svc, addresses, int(8 * scale), sql_request(1, LONG_WRITE))
 
 
 def attack_sql_rotate(svc, addresses, scale):
