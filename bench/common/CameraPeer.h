@@ -36,7 +36,12 @@ public:
     FanOutCamera() : framesFile_("/tmp/mrv_bench_camera." + std::to_string(::getpid()) + "." + std::to_string(next()))
     {
     }
-    ~FanOutCamera() { std::remove(framesFile_.c_str()); }
+    // The camera first: it writes the counts file until it ends.
+    ~FanOutCamera()
+    {
+        process_.stop();
+        std::remove(framesFile_.c_str());
+    }
 
     // Starts the camera with pictures of `size` ("1280x720") at 25 a second
     // from a clip of `clipSeconds`; `extra` are more of its options (--port P,

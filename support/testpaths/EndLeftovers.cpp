@@ -5,7 +5,9 @@
 // the suite's named events and shared blocks (/dev/shm/mrv.*, sem.mrv.*)
 // that the run made and no process holds any more and whose installation
 // is gone from the temporary folder: every test installation names its
-// own. A second mode checks that no test stamped a disk of the machine.
+// own. A second mode checks that no test stamped a disk of the machine; a
+// third that the run left nothing in the temporary folder (the run's first
+// test lists what was there before it, "--note-start").
 #include "mrv/test/Leftovers.h"
 
 #include <dirent.h>
@@ -126,10 +128,46 @@ int removeRunsShm(const char* stamp)
     return removed;
 }
 
+std::string temporaryFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // With "--note-start STAMP": the run begins; STAMP lists what the
+    // temporary folder holds now.
+    if (argc == 3 && std::strcmp(argv[1], "--note-start") == 0) {
+        FILE* stamp = std::fopen(argv[2], "w");
+        if (!stamp)
+            return 1;
+        const std::string listing = mrv::test::listFolder(temporaryFolder());
+        const bool written = std::fwrite(listing.data(), 1, listing.size(), stamp) == listing.size();
+        return std::fclose(stamp) == 0 && written ? 0 : 1;
+    }
+    // With "--temporary-files STAMP": fails when the run left an entry in
+    // the temporary folder that was not there at its start.
+    if (argc == 3 && std::strcmp(argv[1], "--temporary-files") == 0) {
+        std::string before;
+        if (FILE* stamp = std::fopen(argv[2], "r")) {
+            char chunk[4096];
+            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stamp)) > 0;)
+                before.append(chunk, n);
+            std::fclose(stamp);
+        } else {
+            std::printf("the run's start stamp %s is missing\n", argv[2]);
+            return 1;
+        }
+        const auto left = mrv::test::entriesSince(temporaryFolder(), before);
+        for (const auto& path : left)
+            std::printf("left in the temporary folder: %s\n", path.c_str());
+        std::printf("%zu entries left in the temporary folder\n", left.size());
+        // MRV_SITE_KEEP asks the site scenarios to keep their folders there.
+        return left.empty() || std::getenv("MRV_SITE_KEEP") ? 0 : 1;
+    }
     // With "--drive-identities STAMP": fails when a test stamped a disk of
     // the machine (an identity file at a mount point's root since STAMP).
     if (argc == 3 && std::strcmp(argv[1], "--drive-identities") == 0) {

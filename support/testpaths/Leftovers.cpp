@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace mrv::test {
@@ -181,6 +182,47 @@ std::string installationKey(const std::string& folder)
     char key[24];
     std::snprintf(key, sizeof key, "%012llx", static_cast<unsigned long long>(h & 0xFFFFFFFFFFFFULL));
     return key;
+}
+
+namespace {
+
+std::set<std::string> entriesOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.insert(e->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+} // namespace
+
+std::string listFolder(const std::string& folder)
+{
+    std::string text;
+    for (const std::string& name : entriesOf(folder))
+        text += name + '\n';
+    return text;
+}
+
+std::vector<std::string> entriesSince(const std::string& folder, const std::string& before)
+{
+    std::set<std::string> known;
+    std::istringstream lines(before);
+    for (std::string line; std::getline(lines, line);)
+        known.insert(line);
+    // The X server's own folders, which the first display of a new machine
+    // makes and every later one shares.
+    for (const char* x : {".X11-unix", ".ICE-unix", ".XIM-unix", ".font-unix", ".Test-unix"})
+        known.insert(x);
+    std::vector<std::string> made;
+    for (const std::string& name : entriesOf(folder))
+        if (!known.count(name))
+            made.push_back(folder + (folder.ends_with('/') ? "" : "/") + name);
+    return made;
 }
 
 } // namespace mrv::test

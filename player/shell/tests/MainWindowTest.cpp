@@ -47,7 +47,8 @@ public:
     QString item(const char* name = "Depot") const { return remoteItem(QString::fromLatin1(name)); }
 };
 
-// Grabs the main window (kept as NAME.png in the temporary folder) and
+// Grabs the main window (kept as NAME.png in the build's
+// player-shell-grabs folder) and
 // checks that it shows content: every visible toolbar key draws its caption,
 // every row of each list draws its text and nothing is drawn below the last
 // row. This holds whatever font the machine draws with.
@@ -55,7 +56,9 @@ void expectGrabShowsContent(frmmain* main, const QList<QTreeWidget*>& lists, con
 {
     const QImage grab = main->grab().toImage();
     ASSERT_FALSE(grab.isNull());
-    grab.save(QDir::temp().filePath(name + QStringLiteral(".png")));
+    const QString out = QString(mrv::test::built("player-shell-grabs"));
+    QDir().mkpath(out);
+    grab.save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
     const auto inMain = [main](QWidget* w, const QRect& r) { return QRect(w->mapTo(main, r.topLeft()), r.size()); };
     int keys = 0;
     for (QAction* a : main->tlbTessaro->actions()) {

@@ -7,6 +7,8 @@
 
 #include <QToolBar>
 
+#include <mrv/test/TestPaths.h>
+
 using namespace mrv::player;
 using test::PlayerHome;
 
@@ -21,7 +23,9 @@ TEST(TessaroPictures, EveryToolbarKeyShowsItsPictureGreyedWithoutTheRight)
     main->resize(1100, 500);
     for (const char* key : {"add", "delete", "alarms"})
         ASSERT_FALSE(main->button(key)->isEnabled()) << key;
-    mrv::desktoptest::expectKeysShowPictures(main->tlbTessaro, QDir::temp().filePath("tessaro-toolbar.png"));
+    const QString out = QString(mrv::test::built("player-shell-grabs"));
+    QDir().mkpath(out);
+    mrv::desktoptest::expectKeysShowPictures(main->tlbTessaro, out + QStringLiteral("/toolbar.png"));
 
     const QImage icon = mrv::windows::IconTable::appIcon(QStringLiteral("tessaro")).pixmap(32, 32).toImage();
     EXPECT_EQ(main->windowIcon().pixmap(32, 32).toImage(), icon);

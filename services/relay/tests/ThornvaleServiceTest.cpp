@@ -5,10 +5,12 @@
 #include "mrv/platform/SuiteUser.h"
 
 #include <mrv/test/PeerProcess.h>
+#include <mrv/test/TestPaths.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +44,8 @@ TEST(ThornvaleService, SwitchesAreExact)
 
 // A test variable never steers a service its unit runs as the suite's user:
 // the refusal is logged; the same program outside a unit (as the test site
-// runs it) obeys.
+// runs it) obeys. The suite's user runs a copy it can reach, wherever the
+// build lies.
 TEST(ThornvaleService, AsTheSuitesUserFromAUnitRefusesTestVariables)
 {
     if (::geteuid() != 0)
@@ -50,18 +53,33 @@ TEST(ThornvaleService, AsTheSuitesUserFromAUnitRefusesTestVariables)
     ASSERT_TRUE(mrv::platform::ensureSuiteUser());
     Thornvale service;
     const std::string user = mrv::platform::kServiceUser;
+    const struct passwd* pw = ::getpwnam(user.c_str());
+    ASSERT_NE(pw, nullptr);
+    // The installation is the suite's user's, as its -install leaves it.
+    const auto units = service.home() / "units";
+    std::filesystem::create_directories(units);
+    for (const auto& folder : {service.home(), units})
+        ASSERT_EQ(::chown(folder.c_str(), pw->pw_uid, pw->pw_gid), 0);
+    ASSERT_EQ(::chmod(service.home().c_str(), 0755), 0);
+    const auto thornvale = mrv::test::reachableProgram("thornvale", service.home());
+    ASSERT_FALSE(thornvale.path.empty());
     const std::string refusal = "refusing the test variable MORVANE_SERVICE_BACKEND";
     for (const bool fromUnit : {false, true}) {
         std::vector<std::string> argv = {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "env",
                                          "-u", "INVOCATION_ID", "MORVANE_HOME=" + service.home().string(),
-                                         "MORVANE_UNIT_DIR=" + (service.home() / "units").string(),
-                                         "MORVANE_SERVICE_BACKEND=pidfiles"};
+                                         "MORVANE_UNIT_DIR=" + units.string(), "MORVANE_SERVICE_BACKEND=pidfiles"};
+        argv.insert(argv.end(), thornvale.environment.begin(), thornvale.environment.end());
         if (fromUnit)
             argv.push_back("INVOCATION_ID=5c0ffee5c0ffee5c0ffee5c0ffee5c0f");
-        argv.insert(argv.end(), {mrv::test::program("thornvale"), "-install"});
+        argv.insert(argv.end(), {thornvale.path, "-install"});
         const auto run = mrv::test::runProgram(argv, 120000);
         EXPECT_EQ(run.err.find(refusal) != std::string::npos, fromUnit) << "from a unit: " << fromUnit << "\n"
                                                                          << run.out << run.err;
+        if (!fromUnit) {
+            // It ran, and obeyed: the unit is where the variables say.
+            EXPECT_EQ(run.out, "\n\nService Installed Successfully\n") << run.err;
+            EXPECT_TRUE(std::filesystem::exists(units / "thornvale.service")) << run.out << run.err;
+        }
     }
 }
 

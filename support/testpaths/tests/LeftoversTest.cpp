@@ -77,9 +77,18 @@ long readPid(const std::string& file)
     return pid;
 }
 
+// The file the child writes its daemon's pid into goes with the case.
 struct Child {
     pid_t pid = -1;
     std::string daemonFile;
+    Child() = default;
+    Child(Child&& other) noexcept : pid(other.pid), daemonFile(std::move(other.daemonFile)) { other.daemonFile.clear(); }
+    Child(const Child&) = delete;
+    ~Child()
+    {
+        if (!daemonFile.empty())
+            std::filesystem::remove(daemonFile);
+    }
 };
 
 Child startChild(bool hang)
@@ -217,4 +226,30 @@ TEST(Leftovers, TheRunsEndKeepsTheObjectsOfInstallationsThatStillExist)
     fs::remove(kept);
     fs::remove(gone);
     fs::remove_all(live);
+}
+
+// The run's end names what was made in the temporary folder since the run's
+// start stamp listed it, and fails for it; what was there before stays
+// unnamed.
+TEST(Leftovers, TheRunsEndNamesWhatItLeftInTheTemporaryFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("mrv-tempcheck-" + std::to_string(::getpid()));
+    const fs::path folder = base / "tmp";
+    fs::create_directories(folder / "before-folder");
+    std::ofstream(folder / "before") << "x";
+    const std::string stamp = (base / "stamp").string();
+    const std::string env = "TMPDIR=" + folder.string();
+    const auto start = mrv::test::runProgram({"env", env, mrv::test::program("mrv_end_leftovers"), "--note-start", stamp});
+    ASSERT_EQ(start.exit, 0) << start.err;
+    const auto clean = mrv::test::runProgram({"env", env, mrv::test::program("mrv_end_leftovers"), "--temporary-files", stamp});
+    EXPECT_EQ(clean.exit, 0) << clean.out;
+    std::ofstream(folder / "camera-clip-1.mkv") << "x";
+    fs::create_directories(folder / "mrv-fuzz-recovery-1");
+    const auto left = mrv::test::runProgram({"env", env, mrv::test::program("mrv_end_leftovers"), "--temporary-files", stamp});
+    EXPECT_NE(left.exit, 0) << left.out;
+    EXPECT_NE(left.out.find((folder / "camera-clip-1.mkv").string()), std::string::npos) << left.out;
+    EXPECT_NE(left.out.find((folder / "mrv-fuzz-recovery-1").string()), std::string::npos) << left.out;
+    EXPECT_EQ(left.out.find((folder / "before").string() + "\n"), std::string::npos) << left.out;
+    fs::remove_all(base);
 }

@@ -288,7 +288,9 @@ int Site::takePort(const char* name)
     // run at the same time each take other ports, and those the services
     // have not bound yet stay theirs. The ports lie below the kernel's
     // ephemeral range, where no outgoing connection takes them meanwhile.
-    const QString locks = QStringLiteral("/tmp/mrv-site-ports");
+    // The lock files lie with the system's, which a boot clears, not in the
+    // temporary folder, which a test run leaves as it found it.
+    const QString locks = QStringLiteral("/run/lock/mrv-site-ports");
     QDir().mkpath(locks);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int candidate = mrv::brennix::test::freeLoopbackPort();

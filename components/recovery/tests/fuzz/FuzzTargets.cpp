@@ -13,16 +13,23 @@
 
 namespace {
 
-QString folder()
-{
-    static const QString dir = [] {
+// The scratch folder of the inputs, made once per process and removed at
+// its end.
+struct Scratch {
+    QString dir;
+    Scratch()
+    {
         const char* tmp = std::getenv("TMPDIR");
-        const QString d = QString::fromLocal8Bit(tmp && *tmp ? tmp : "/tmp")
-                          + QStringLiteral("/mrv-fuzz-recovery-%1").arg(::getpid());
-        QDir().mkpath(d);
-        return d;
-    }();
-    return dir;
+        dir = QString::fromLocal8Bit(tmp && *tmp ? tmp : "/tmp") + QStringLiteral("/mrv-fuzz-recovery-%1").arg(::getpid());
+        QDir().mkpath(dir);
+    }
+    ~Scratch() { QDir(dir).removeRecursively(); }
+};
+
+const QString& folder()
+{
+    static const Scratch s;
+    return s.dir;
 }
 
 int fuzzRecordingDescriptor(const std::uint8_t* data, std::size_t size)

@@ -44,7 +44,6 @@ its --frames file written at each picture with the pictures put out ("frames=N")
 listening and runs until killed.
 """
 import argparse
-import atexit
 import base64
 import datetime
 import os
@@ -301,15 +300,22 @@ def warm_up(description):
     pipeline.set_state(Gst.State.NULL)
 
 
+CLIPS = []
+
+
 def encode_clip(source, encoder, seconds, folder):
     """Encodes `seconds` of `source` with the encoder of `encoder` (the launch
     text up to its payloader) into a Matroska file once; returns the launch
     text that plays the file into that payloader."""
     encode, pay = encoder.split(" ! rtph26", 1)
     parse = "h264parse" if "x264enc" in encode else "h265parse"
-    fd, path = tempfile.mkstemp(prefix="camera-clip-", suffix=".mkv", dir=folder or None)
-    os.close(fd)
-    atexit.register(lambda: os.path.exists(path) and os.unlink(path))
+    # The clip has no name once made: the camera keeps it open and plays it
+    # through its descriptor, so it goes with the process however that
+    # ends (its tests end it by a signal).
+    fd, named = tempfile.mkstemp(prefix="camera-clip-", suffix=".mkv", dir=folder or None)
+    os.unlink(named)
+    CLIPS.append(fd)
+    path = f"/proc/self/fd/{fd}"
     frames = int(seconds * 25)
     # Not live: the clip is encoded as fast as the encoder goes, its time
     # stamps 25 a second all the same.

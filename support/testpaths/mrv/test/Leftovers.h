@@ -36,4 +36,14 @@ std::string installationKey(const std::string& folder);
 std::vector<std::string> driveIdentitiesSince(const std::string& mountinfo, const std::string& stamp,
                                               const std::string& tempFolder);
 
+// The names of the entries of `folder` (the temporary folder), one a line,
+// sorted: what the run's first test writes into its start stamp.
+std::string listFolder(const std::string& folder);
+
+// The entries of `folder` that the listing `before` (listFolder's text) does
+// not hold: what was made there since and is still there. A test program or
+// a program it ran that leaves a file in the temporary folder leaves it for
+// good on a developer's machine, since nothing else removes it.
+std::vector<std::string> entriesSince(const std::string& folder, const std::string& before);
+
 } // namespace mrv::test

@@ -5,12 +5,14 @@
 // running program's own place, the build folder's bin/, so that nothing of
 // the clone's folder is compiled in. The returned strings live as long as
 // the process.
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #ifndef MRV_SOURCE_FROM_BUILD
 #error "link mrvtestpaths: it says where the source root lies from the build folder"
@@ -64,5 +66,57 @@ inline const char* built(std::string_view rel = {}) { return detail::keep(detail
 
 // A program of the tree: program("mrvtool") is "<build folder>/bin/mrvtool".
 inline const char* program(std::string_view name) { return built("bin/" + std::string(name)); }
+
+// A program of the tree as another user runs it: the build folder may lie
+// where that user cannot go (a clone in root's home, 0700), so the program
+// and the build's libraries are linked (copied where a link cannot be made)
+// into "<folder>/programs", which every user may enter; `folder` is the
+// test's own and goes with it. `environment` is what the run needs besides:
+// the libraries' folder, and the leak suppressions where every user reads
+// them. `path` is empty when the copy failed.
+struct ReachableProgram {
+    std::string path;
+    std::vector<std::string> environment;
+};
+
+inline ReachableProgram reachableProgram(std::string_view name, const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path programs = folder / "programs";
+    std::error_code ec;
+    fs::create_directories(programs / "bin", ec);
+    const auto linkOrCopy = [](const fs::path& from, const fs::path& to, fs::copy_options how) {
+        std::error_code e;
+        fs::copy(from, to, how | fs::copy_options::create_hard_links | fs::copy_options::skip_existing, e);
+        if (e) {
+            e.clear();
+            fs::copy(from, to, how | fs::copy_options::skip_existing, e);
+        }
+        return !e;
+    };
+    ReachableProgram run;
+    const fs::path bin = programs / "bin" / std::string(name);
+    if (!linkOrCopy(buildRoot() / "bin" / std::string(name), bin, fs::copy_options::none) ||
+        !linkOrCopy(buildRoot() / "lib", programs / "lib", fs::copy_options::recursive))
+        return run;
+    for (const fs::path& p : {programs, programs / "bin", programs / "lib"})
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec, ec);
+    run.path = bin.string();
+    run.environment.push_back("LD_LIBRARY_PATH=" + (programs / "lib").string());
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    std::string options = lsan ? lsan : "";
+    if (const auto at = options.find("suppressions="); at != std::string::npos) {
+        const auto end = options.find(':', at);
+        const fs::path from = options.substr(at + 13, end == std::string::npos ? std::string::npos : end - at - 13);
+        const fs::path to = programs / "lsan.supp";
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read, ec);
+        options.replace(at + 13, from.string().size(), to.string());
+        run.environment.push_back("LSAN_OPTIONS=" + options);
+    }
+    return run;
+}
 
 } // namespace mrv::test
