@@ -14,7 +14,9 @@
 #include <mrv/test/TestPaths.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -71,6 +73,10 @@ TEST(InstanceLockSite, AProgramWhoseLockAnotherUserHoldsSaysWhoOnTheScreenAndInI
     // environment names is not the operator's.
     const QByteArray runtime = QFile::encodeName(site.folder() + QStringLiteral("/operator/run"));
     ASSERT_EQ(::chown(runtime.constData(), 0, 0), 0);
+    // Qt then makes one of its own in the temporary folder, which goes with
+    // the test.
+    const QString fallback = QStringLiteral("/tmp/runtime-") + QLatin1String(Site::kOperator);
+    const bool hadFallback = QFileInfo::exists(fallback);
 
     QProcess* p = site.startDesktop(QStringLiteral("ombrisk"));
     ASSERT_TRUE(p) << site.error().toStdString();
@@ -89,6 +95,8 @@ TEST(InstanceLockSite, AProgramWhoseLockAnotherUserHoldsSaysWhoOnTheScreenAndInI
         << log.toStdString();
     const QStringList faults = site.finish();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    if (!hadFallback)
+        QDir(fallback).removeRecursively();
 }
 
 } // namespace
