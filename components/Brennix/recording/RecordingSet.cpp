@@ -113,6 +113,31 @@ bool RecordingSetInUse(const std::string& path)
     return held;
 }
 
+int RemoveRecordingSet(int folder, const std::string& name)
+{
+    if (RecordingSetInUse(folder, name))
+        return kSetInUse;
+    const std::vector<std::string> names = RecordingSetNames(folder, name);
+    int result = names.empty() ? -1 : 0;
+    for (const std::string& file : names)
+        if (::unlinkat(folder, file.c_str(), 0) != 0)
+            result = -1;
+    return result;
+}
+
+int RemoveRecordingSet(const std::string& base)
+{
+    if (!IsRecordingBase(base))
+        return -1;
+    const fs::path path(base);
+    const int folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    const int result = RemoveRecordingSet(folder, path.filename().string());
+    ::close(folder);
+    return result;
+}
+
 std::string LiteralPattern(const std::string& base)
 {
     // A bracket expression holds one character literally, without the

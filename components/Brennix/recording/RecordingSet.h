@@ -39,6 +39,15 @@ bool RecordingSetInUse(int folder, const std::string& name);
 // The same for a file's or a base's path.
 bool RecordingSetInUse(const std::string& path);
 
+// Deletes the files of the set `name` names in `folder` (RecordingSetNames)
+// unless a writer or a reader holds a file of it (RecordingSetInUse): 0,
+// kSetInUse with nothing deleted, or -1 when no file matched or one could
+// not be deleted.
+constexpr int kSetInUse = -2;
+int RemoveRecordingSet(int folder, const std::string& name);
+// The same for a base's path.
+int RemoveRecordingSet(const std::string& base);
+
 // The base's file name as a pattern of the file commands ("*" and "?"
 // wildcards) that matches only that name.
 std::string LiteralPattern(const std::string& base);
