@@ -17,6 +17,7 @@
 #include "recording/CStennard.h"
 #include "recording/ConfigHeader.h"
 #include "recording/FrameClassifier.h"
+#include "recording/RecordingSet.h"
 #include "recording/TimeHelpers.h"
 #include "mrv/platform/SiteFiles.h"
 
@@ -563,8 +564,7 @@ std::int16_t ctrlRecording::StartRecording()
     // its files removed, and the set-up is tried again later.
     rec_->finish();
     stopTextEvents();
-    for (const QString& f : QDir(filePath_).entryList({QFileInfo(recFile_).fileName() + QLatin1Char('*')}))
-        QFile::remove(filePath_ + f);
+    mrv::brennix::RemoveRecordingSet(QFile::encodeName(recFile_).toStdString());
     recId_ = -1;
     streaming_ = false;
     return startFailed(error);

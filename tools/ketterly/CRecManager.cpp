@@ -8,7 +8,6 @@
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/ComError.h"
-#include "mrv/platform/FileShareLock.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QFile>
@@ -222,13 +221,7 @@ int CRecManager::LoadInfo()
     return result;
 }
 
-bool CRecManager::inUse() const
-{
-    for (const std::string& f : bt::RecordingSetFiles(s(base_)))
-        if (!platform::FileShareLock::isUnshared(f))
-            return true;
-    return false;
-}
+bool CRecManager::inUse() const { return bt::RecordingSetInUse(s(base_)); }
 
 int CRecManager::DeleteRecording()
 {
@@ -237,7 +230,10 @@ int CRecManager::DeleteRecording()
     int result = 0;
     if (!bt::RecordingSetFiles(s(base_)).empty()) {
         if (inUse()) {
-            result = -1; // a writer or a player has it open
+            logLine(QStringLiteral("Recording ") + plainPath() +
+                        QStringLiteral(" is still being recorded or is open in a player; it is kept"),
+                    true);
+            result = -1;
         } else if (!roots_.contains(s(base_))) {
             logLine(QStringLiteral("Recording ") + plainPath() +
                         QStringLiteral(" lies outside the recording folders of config.ini; it is kept"),
@@ -361,8 +357,8 @@ int CRecManager::DeleteFirstSection()
         return 0;
     // Without an end the writer may still be at it, whatever the number of
     // sections: a cut under a running writer would be undone by its next
-    // descriptor write.
-    if (header_.end == 0 && inUse())
+    // descriptor write. A player that has it open keeps it whole too.
+    if (inUse())
         return -2;
     if (sections == 1)
         return DeleteRecording() == 0 ? 0 : -1;

@@ -91,9 +91,7 @@ int exists(C_FileSystem& files, const Args& args)
 int rm(C_FileSystem& files, const Args& args)
 {
     if (files.KillFile(args[0]) != 0)
-        return fail("not deleted: " + args[0] +
-                    " matches no file, a file it matches is open in a writer or a player (that one is kept), or the "
-                    "server refused it");
+        return fail("not deleted: " + args[0] + ": " + files.KillRefusal());
     print("result", 0);
     return 0;
 }

@@ -283,13 +283,17 @@ int runRecs(Args& args)
             frmrecording::DeleteResult result;
             if (unseen.size() < ids.size())
                 result = list.DeleteRecordings();
-            // Locked ones are passed over without a word in the list.
+            // In the order asked, each with its reason.
             result.refused.clear();
             for (auto id : ids)
                 if (!result.deleted.contains(id))
                     result.refused << id;
             print("done", joined(result.deleted).toStdString());
             print("refused", joined(result.refused).toStdString());
+            for (auto id : result.refused)
+                print("reason." + std::to_string(id),
+                      unseen.contains(id) ? std::string("the list does not show it to this user")
+                                          : result.reasons.value(id).toStdString());
             return result.refused.isEmpty() ? 0 : 1;
         }
         frmrecording::LockResult result;

@@ -5,7 +5,9 @@
 
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -86,22 +88,38 @@ bool C_FileSystem::ExistFile(const std::string& p_FileName)
 
 std::int16_t C_FileSystem::KillFile(const std::string& p_FileName)
 {
+    killRefusal_.clear();
     std::int16_t result = -1;
     if (Remote()) {
-        if (SendCommandBytes(14, pathPayload(p_FileName)) == 0 && replyData_.size() >= 4)
+        if (SendCommandBytes(14, pathPayload(p_FileName)) == 0 && replyData_.size() >= 4) {
             result = qFromLittleEndian<qint32>(replyData_.constData()) == 0 ? 0 : -1;
+            // The reply says no more than that: the service logs why.
+            if (result != 0)
+                killRefusal_ = "the server deleted nothing: it matches no file there, a file of its recording is "
+                               "open in a writer or a player there, or it lies outside the folders the server "
+                               "serves (the server's log says which)";
+        } else {
+            killRefusal_ = "the server did not answer";
+        }
         closeChannel();
         return result;
     }
-    if (p_FileName.empty())
+    if (p_FileName.empty()) {
+        killRefusal_ = "no file named";
         return -1;
+    }
     const fs::path pattern(modNetShare::LocalPath(p_FileName));
     const std::string name = pattern.filename().string();
     const fs::path dir = pattern.has_parent_path() ? pattern.parent_path() : fs::path(".");
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
-    if (ec)
+    if (ec || folder < 0) {
+        if (folder >= 0)
+            ::close(folder);
+        killRefusal_ = "cannot read the folder " + dir.string();
         return -1;
+    }
     int matched = 0;
     result = 0;
     for (const auto& entry : it) {
@@ -112,11 +130,20 @@ std::int16_t C_FileSystem::KillFile(const std::string& p_FileName)
         if (entry.is_directory(fileEc))
             continue;
         ++matched;
-        // A file a writer or a player has open is not deleted under it (a
-        // recording being made would go on into nothing).
-        if (FileInUse(entry.path().string()) || !fs::remove(entry.path(), fileEc))
+        // No file of a recording a writer or a player has open goes, not
+        // only the files it holds: the recording would go on into nothing.
+        if (RecordingSetInUse(folder, candidate)) {
+            killRefusal_ = entry.path().string() + " belongs to a recording that is still being recorded or is "
+                                                   "open in a player; it is kept";
             result = -1;
+        } else if (!fs::remove(entry.path(), fileEc)) {
+            killRefusal_ = "cannot delete " + entry.path().string() + ": " + fileEc.message();
+            result = -1;
+        }
     }
+    ::close(folder);
+    if (matched == 0)
+        killRefusal_ = "it matches no file";
     return matched == 0 ? -1 : result;
 }
 

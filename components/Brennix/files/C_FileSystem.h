@@ -41,10 +41,13 @@ public:
     // The roots of the service machine's drives (always remote); 0 or -1.
     std::int16_t GetDrives(QStringList& p_ArrData);
     // Deletes every file the path matches ('*' and '?' in the file name),
-    // except those a writer or a player has open (FileInUse); 0, or -1 when
-    // nothing matched, a file was kept or could not be deleted, or the
-    // service refused.
+    // except those of a recording a writer or a player has a file of open
+    // (RecordingSetInUse); 0, or -1 when nothing matched, a file was kept or
+    // could not be deleted, or the service refused.
     std::int16_t KillFile(const std::string& p_FileName);
+    // Why the last KillFile returned -1, in words for the person who asked;
+    // empty after a 0.
+    const std::string& KillRefusal() const { return killRefusal_; }
     // The service has no configuration reload: always -1, nothing sent.
     std::int16_t UpdateConfig() { return -1; }
 
@@ -55,6 +58,7 @@ protected:
     }
 
 private:
+    std::string killRefusal_;
     // A request whose reply the service scrambles.
     bool scrambledRequest(std::int32_t code, const QByteArray& payload, QByteArray& reply);
 };

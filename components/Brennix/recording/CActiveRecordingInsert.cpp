@@ -3,6 +3,7 @@
 
 #include "recording/ActiveRecordingFiles.h"
 #include "recording/RecordingLock.h"
+#include "recording/RecordingSet.h"
 
 #include <algorithm>
 #include <chrono>
@@ -126,12 +127,7 @@ void CActiveRecording::InsertSection(const std::string& pfilename)
         insertedSections_.insert(number);
 
         // The source set is gone once it is part of the recording.
-        const fs::path src(pfilename);
-        const std::string stem = src.filename().string() + ".";
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(src.parent_path().empty() ? fs::path(".") : src.parent_path(), ec))
-            if (e.path().filename().string().rfind(stem, 0) == 0)
-                fs::remove(e.path(), ec);
+        RemoveRecordingSet(fs::absolute(fs::path(pfilename)).string());
     } catch (...) {
     }
 }

@@ -603,7 +603,7 @@ std::int32_t CRecording::DeleteRecording(const std::string& p_FileName, bool p_L
             ::syslog(LOG_WARNING, "%s",
                      mrv::platform::logText("DeleteRecording: refused " + base + ": outside the recording folders")
                          .c_str());
-            return -1;
+            return kDeleteOutsideRoots;
         }
         // No writer or reader may be setting the recording up meanwhile.
         RecordingLock lock(base);
@@ -613,19 +613,15 @@ std::int32_t CRecording::DeleteRecording(const std::string& p_FileName, bool p_L
             if (!locker->owns())
                 return -1;
         }
-        const std::vector<std::string> names = RecordingSetNames(folder, fs::path(local).filename().string());
         // A recording still being made (or played) keeps its files: unlinked
         // under its writer, the camera would record into nothing.
-        if (RecordingSetInUse(folder, names)) {
+        const int result = RemoveRecordingSet(folder, fs::path(local).filename().string());
+        if (result == kSetInUse) {
             ::syslog(LOG_NOTICE, "%s",
                      mrv::platform::logText("DeleteRecording: refused " + base + ": in use by a writer or a player")
                          .c_str());
             return kDeleteInUse;
         }
-        std::int32_t result = names.empty() ? -1 : 0;
-        for (const std::string& name : names)
-            if (::unlinkat(folder, name.c_str(), 0) != 0)
-                result = -1;
         return result;
     } catch (...) {
         return -1;

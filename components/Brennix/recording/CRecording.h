@@ -110,11 +110,13 @@ public:
     // caller holds it already (p_LockHeld). Locally the base's folder must
     // lie in one of the recording roots (a base outside them is refused and
     // logged to syslog); remotely the service checks its own. 0, or -1 when
-    // the base names no recording or lies outside the roots, the lock stays
-    // taken, nothing matched or a file could not be deleted; kDeleteInUse
+    // the base names no recording, the lock stays taken, nothing matched, a
+    // file could not be deleted or the service refused; kDeleteInUse
     // (nothing deleted) while a writer or a player has a file of the set
-    // open (RecordingSetInUse).
+    // open (RecordingSetInUse); kDeleteOutsideRoots (nothing deleted) for a
+    // local base outside the roots.
     static constexpr std::int32_t kDeleteInUse = -2;
+    static constexpr std::int32_t kDeleteOutsideRoots = -3;
     std::int32_t DeleteRecording(const std::string& p_FileName = {}, bool p_LockHeld = false);
     // The folders local deletions may reach (none: every local deletion is
     // refused).

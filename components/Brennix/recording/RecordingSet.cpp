@@ -65,7 +65,10 @@ std::vector<std::string> RecordingSetFiles(const std::string& base)
     return files;
 }
 
-bool RecordingSetInUse(int folder, const std::vector<std::string>& names)
+namespace {
+
+// Whether a writer or a reader holds one of the files.
+bool anyHeld(int folder, const std::vector<std::string>& names)
 {
     for (const std::string& name : names) {
         const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -83,29 +86,56 @@ bool RecordingSetInUse(int folder, const std::vector<std::string>& names)
     return false;
 }
 
-bool RecordingSetInUse(const std::string& base)
+} // namespace
+
+bool RecordingSetInUse(int folder, const std::string& name)
 {
-    if (!IsRecordingBase(base))
+    if (name.empty())
         return false;
-    const fs::path path(base);
-    const int folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return false;
-    const bool held = RecordingSetInUse(folder, RecordingSetNames(folder, path.filename().string()));
-    ::close(folder);
-    return held;
+    // A leading dot begins no extension: ".x.dsc" is of the set ".x".
+    const std::size_t dot = name.find('.', 1);
+    std::vector<std::string> names = RecordingSetNames(folder, dot == std::string::npos ? name : name.substr(0, dot));
+    names.push_back(name);
+    return anyHeld(folder, names);
 }
 
-bool FileInUse(const std::string& path)
+bool RecordingSetInUse(const std::string& path)
 {
     const fs::path file(path);
+    if (!file.has_filename())
+        return false;
     const int folder = ::open(file.has_parent_path() ? file.parent_path().c_str() : ".",
                               O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return false;
-    const bool held = RecordingSetInUse(folder, {file.filename().string()});
+    const bool held = RecordingSetInUse(folder, file.filename().string());
     ::close(folder);
     return held;
+}
+
+int RemoveRecordingSet(int folder, const std::string& name)
+{
+    if (RecordingSetInUse(folder, name))
+        return kSetInUse;
+    const std::vector<std::string> names = RecordingSetNames(folder, name);
+    int result = names.empty() ? -1 : 0;
+    for (const std::string& file : names)
+        if (::unlinkat(folder, file.c_str(), 0) != 0)
+            result = -1;
+    return result;
+}
+
+int RemoveRecordingSet(const std::string& base)
+{
+    if (!IsRecordingBase(base))
+        return -1;
+    const fs::path path(base);
+    const int folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    const int result = RemoveRecordingSet(folder, path.filename().string());
+    ::close(folder);
+    return result;
 }
 
 std::string LiteralPattern(const std::string& base)

@@ -22,15 +22,31 @@ std::vector<std::string> RecordingSetFiles(const std::string& base);
 // entries whose name is `name`, a dot and any extension.
 std::vector<std::string> RecordingSetNames(int folder, const std::string& name);
 
-// Whether a writer or a reader has one of the set's files open: each holds a
-// shared flock on every recording file it has open, so an exclusive probe
-// fails while any of them remains. A file that cannot be opened (a link, a
-// file gone meanwhile) holds nobody. Under the recording's lock (RecordingLock)
-// nobody can open the set between this probe and what the caller does next.
-bool RecordingSetInUse(int folder, const std::vector<std::string>& names);
-bool RecordingSetInUse(const std::string& base);
-// The same for one file.
-bool FileInUse(const std::string& path);
+// Whether a writer or a reader holds a file of a set that `name` belongs to:
+// `name` is a file's name in `folder`, or a set's base name. A file belongs
+// to the set of every base its name begins with followed by a dot
+// ("rec.000.mds" to "rec" and to "rec.000"), and all of them lie within the
+// set of its shortest base (the name up to its first dot), so that set is
+// probed whole, with the file itself: a writer keeps only its current
+// section's files open, and a descriptor deleted beside them loses the whole
+// recording. Each holds a shared flock on every recording file it has open,
+// so an exclusive probe fails while any of them remains. A file that cannot
+// be opened (a link, a file gone meanwhile) holds nobody. Under the
+// recording's lock (RecordingLock) nobody can open the set between this
+// probe and what the caller does next. Every deletion of a recording's file
+// asks this one check.
+bool RecordingSetInUse(int folder, const std::string& name);
+// The same for a file's or a base's path.
+bool RecordingSetInUse(const std::string& path);
+
+// Deletes the files of the set `name` names in `folder` (RecordingSetNames)
+// unless a writer or a reader holds a file of it (RecordingSetInUse): 0,
+// kSetInUse with nothing deleted, or -1 when no file matched or one could
+// not be deleted.
+constexpr int kSetInUse = -2;
+int RemoveRecordingSet(int folder, const std::string& name);
+// The same for a base's path.
+int RemoveRecordingSet(const std::string& base);
 
 // The base's file name as a pattern of the file commands ("*" and "?"
 // wildcards) that matches only that name.

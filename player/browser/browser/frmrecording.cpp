@@ -528,6 +528,10 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
     const QString title = window()->windowTitle();
     auto& boxes = mrv::login::messageBoxes();
     if (!rights::HasPriv(rights::kDelete)) {
+        for (QTreeWidgetItem* item : lvw->selectedItems()) {
+            result.refused << itemId(item);
+            result.reasons.insert(itemId(item), GetTextOrEnglish(28109));
+        }
         boxes.show(this, QMessageBox::Warning, title, GetTextOrEnglish(28109), QMessageBox::Ok);
         mrv::userlog::gbl_funcs::WriteUserLog(1036, QString());
         return result;
@@ -535,13 +539,34 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
     if (boxes.show(this, QMessageBox::Question, GetTextOrEnglish(203), GetTextOrEnglish(28110),
                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return result;
+    // Every recording kept says why, in one message once the run is done.
+    QStringList kept;
+    const auto keep = [&](QTreeWidgetItem* item, std::int32_t id, int reason) {
+        result.refused << id;
+        result.reasons.insert(id, GetTextOrEnglish(reason));
+        kept << item->text(ColCam) + QLatin1Char(' ') + item->text(ColInit) + QStringLiteral(": ") +
+                    GetTextOrEnglish(reason);
+    };
+    const auto tellKept = [&] {
+        if (!kept.isEmpty())
+            boxes.show(this, QMessageBox::Warning, title, GetTextOrEnglish(29950).arg(kept.join(QLatin1Char('\n'))),
+                       QMessageBox::Ok);
+    };
     const QString unlocked = GetTextOrEnglish(227);
     QList<QTreeWidgetItem*> chosen;
-    for (int i = 0; i < lvw->topLevelItemCount(); ++i)
-        if (QTreeWidgetItem* item = lvw->topLevelItem(i); item->isSelected() && item->text(ColLock) == unlocked)
+    for (int i = 0; i < lvw->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = lvw->topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        if (item->text(ColLock) == unlocked)
             chosen << item;
-    if (chosen.isEmpty())
+        else
+            keep(item, itemId(item), 29952);
+    }
+    if (chosen.isEmpty()) {
+        tellKept();
         return result;
+    }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     frmprogress progress(this);
@@ -567,7 +592,6 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
     const bool remote = st.RemoteMode;
     int handled = 0;
     QList<QTreeWidgetItem*> gone;
-    QStringList inUse;
     for (QTreeWidgetItem* item : chosen) {
         const std::int32_t id = itemId(item);
         const int type = item->data(0, kTypeRole).toInt();
@@ -576,7 +600,7 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
             const std::int32_t mask = RecMask(id);
             if (!(mask & (1 << rights::kDelete)) || type < 0 || type > 3 ||
                 !(mask & (1 << (rights::kDeleteTypeBase + type)))) {
-                result.refused << id;
+                keep(item, id, 29951);
                 continue;
             }
         }
@@ -588,10 +612,13 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
             db.beginBatch();
         else
             ok = db.Execute(Sql("begin immediate")) == 0;
+        // Why the recording is kept, while it is: the transaction is not
+        // open, the row is gone, locked or names no file, or the files stay.
+        int reason = remote || ok ? 0 : 29959;
         QString file;
         std::int32_t camId = 0;
         bool locked = true;
-        {
+        if (!reason) {
             C_Rcd rcd;
             if (rcd.OpenRcd(Sql("select \"file\",camid,\"lock\" from recs where id=?") << id, db, 3) == 0 &&
                 !rcd.RECEOF()) {
@@ -600,12 +627,16 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
                 locked = rcd.Values(2).toInt() == 1;
             }
             rcd.CloseRcd();
+            reason = locked && !file.isEmpty() ? 29952 : file.isEmpty() ? 29957 : 0;
         }
-        const std::int32_t removed =
-            (remote || ok) && !locked && !file.isEmpty() ? recording.DeleteRecording(file.toStdString()) : -1;
+        const std::int32_t removed = reason ? -1 : recording.DeleteRecording(file.toStdString());
         if (removed == mrv::brennix::CRecording::kDeleteInUse) {
             result.inUse << id;
-            inUse << item->text(ColCam) + QLatin1Char(' ') + item->text(ColInit);
+            reason = 29954;
+        } else if (removed == mrv::brennix::CRecording::kDeleteOutsideRoots) {
+            reason = 29953;
+        } else if (removed != 0 && !reason) {
+            reason = remote ? 29955 : 29956;
         }
         ok = removed == 0;
         if (ok) {
@@ -630,7 +661,7 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
             result.deleted << id;
             gone << item;
         } else {
-            result.refused << id;
+            keep(item, id, reason ? reason : 29958);
         }
         ++handled;
         progress.SetVal(static_cast<int>(std::lround(handled * 100.0 / chosen.size())));
@@ -638,11 +669,8 @@ frmrecording::DeleteResult frmrecording::DeleteRecordings()
     for (QTreeWidgetItem* item : gone)
         delete item;
     QApplication::restoreOverrideCursor();
-    if (!inUse.isEmpty()) {
-        progress.hide();
-        boxes.show(this, QMessageBox::Warning, title, GetTextOrEnglish(29915).arg(inUse.join(QStringLiteral("; "))),
-                   QMessageBox::Ok);
-    }
+    progress.hide();
+    tellKept();
     return result;
 }
 

@@ -71,14 +71,16 @@ public:
 
     struct DeleteResult {
         QList<std::int32_t> deleted;
-        QList<std::int32_t> refused; // no right, locked meanwhile, files not removed
+        QList<std::int32_t> refused; // no right, locked, outside the recording folders, files not removed
         QList<std::int32_t> inUse;   // of `refused`: being recorded or played
+        QHash<std::int32_t, QString> reasons; // why each of `refused` was kept, as the message says it
     };
     // Deletes the selected unlocked recordings the user may delete (after
     // the question): the files of each, then its rows, inside one
     // transaction that checks the lock again; a dummy camera's row goes with
     // its last recording. A recording still being written or played keeps
-    // its files and rows, and the run ends saying which.
+    // its files and rows; every recording kept (a locked one too) is named
+    // with its reason in one message at the end.
     DeleteResult DeleteRecordings();
     // Sets a new expiry (a local day number; UTC rows get it as UTC) and/or
     // action at expiry (-1 deletes, else an archive location id) on the

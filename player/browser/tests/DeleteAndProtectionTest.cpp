@@ -81,7 +81,13 @@ TEST(RecordingDeletion, RightsLocksAndDummyCameras)
         home.boxes.answer = QMessageBox::Yes;
         const auto result = list.DeleteRecordings();
         EXPECT_EQ(result.deleted, QList<std::int32_t>{1});
-        EXPECT_EQ(result.refused, (QList<std::int32_t>{2, 4, 5}));
+        EXPECT_EQ(result.refused, (QList<std::int32_t>{3, 2, 4, 5})) << "3 is locked in the list";
+        // Each kept one is named with its reason, in one message.
+        ASSERT_FALSE(home.boxes.shown.isEmpty());
+        for (const auto& [id, text] : {std::pair{2, 29952}, {3, 29952}, {4, 29953}, {5, 29951}}) {
+            EXPECT_EQ(result.reasons.value(id), mrv::lang::mdl_ml::GetTextOrEnglish(text)) << id;
+            EXPECT_TRUE(home.boxes.shown.last().contains(mrv::lang::mdl_ml::GetTextOrEnglish(text))) << id;
+        }
         EXPECT_EQ(list.ids(), (QList<std::int32_t>{2, 3, 4, 5}));
         EXPECT_FALSE(setExists(bases[0]));
         EXPECT_TRUE(setExists(bases[1])) << "locked meanwhile";
@@ -116,6 +122,34 @@ TEST(RecordingDeletion, RightsLocksAndDummyCameras)
         EXPECT_EQ(home.boxes.shown.size(), 1);
         EXPECT_TRUE(home.boxes.questions.isEmpty());
     }
+}
+
+// A recording imported from a folder that is not a recording folder, as
+// root: Delete keeps its files and row and says why in a message.
+TEST(RecordingDeletion, ARecordingOutsideTheRecordingFoldersIsKeptWithAMessage)
+{
+    BrowserHome home;
+    std::string error;
+    ASSERT_TRUE(mrv::brennix::RecordingRoots::AddConfigured(home.path(QStringLiteral("rec")).toStdString(), &error))
+        << error;
+    const QString base = fakeSet(home.path(QStringLiteral("imported")), QStringLiteral("r1"));
+    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,inittime,\"file\",\"lock\",whenexpired) "
+                                "values (1,1,0,46001,?,0,-1)")
+              << base + ".dsc");
+    frmrecording list;
+    list.RefreshRecordings();
+    selectAll(list);
+    home.boxes.answer = QMessageBox::Yes;
+    const auto result = list.DeleteRecordings();
+    EXPECT_EQ(result.refused, QList<std::int32_t>{1});
+    const QString why = mrv::lang::mdl_ml::GetTextOrEnglish(29953);
+    EXPECT_EQ(result.reasons.value(1), why);
+    ASSERT_EQ(home.boxes.shown.size(), 2); // the question, then what was kept
+    EXPECT_TRUE(home.boxes.shown.last().contains(QStringLiteral("Camera 1")));
+    EXPECT_TRUE(home.boxes.shown.last().contains(why));
+    EXPECT_TRUE(setExists(base));
+    EXPECT_EQ(home.rows("select id from recs"), QStringList{"1"});
+    EXPECT_EQ(list.ids(), QList<std::int32_t>{1});
 }
 
 std::string protectedRecording(const QString& folder, std::int32_t key, int frames)

@@ -34,9 +34,12 @@ TEST(RecsTool, ListLockAndProtection)
     const auto locked = home.tool({"recs", "lock", "--db", db, "--ids", "1,9"});
     EXPECT_TRUE(locked.out.contains("done=1\nrefused=9")) << locked.out.toStdString();
     EXPECT_EQ(locked.code, 1);
-    // The locked recording and the unknown one are refused a delete.
+    // The locked recording and the unknown one are refused a delete, each
+    // with its reason.
     const auto kept = home.tool({"recs", "delete", "--db", db, "--ids", "1,9"});
-    EXPECT_EQ(kept.out, "done=\nrefused=1,9\n") << kept.err.toStdString();
+    EXPECT_EQ(kept.out, "done=\nrefused=1,9\nreason.1=" + mrv::lang::mdl_ml::GetTextOrEnglish(29952) +
+                            "\nreason.9=the list does not show it to this user\n")
+        << kept.err.toStdString();
     EXPECT_EQ(kept.code, 1);
     EXPECT_EQ(home.rows("select \"lock\" from recs where id=1"), QStringList{"1"});
     EXPECT_EQ(home.tool({"recs", "list", "--db", db, "--select", "id=1;"}).out.count("lock=1"), 1);

@@ -53,8 +53,7 @@ bool setExists(const QString& folder, const QString& name)
 
 void removeSet(const QString& folder, const QString& name)
 {
-    for (const std::string& f : bx::RecordingSetFiles(QDir(folder).filePath(name).toStdString()))
-        std::remove(f.c_str());
+    bx::RemoveRecordingSet(QDir(folder).filePath(name).toStdString());
 }
 
 } // namespace

@@ -446,8 +446,7 @@ void ctrlRecDownload::discard()
         writer_->finish();
     writer_.reset();
     if (!base_.isEmpty()) {
-        for (const std::string& f : bx::RecordingSetFiles(base_.toStdString()))
-            QFile::remove(QString::fromStdString(f));
+        bx::RemoveRecordingSet(base_.toStdString());
         base_.clear();
     }
     created_ = false;

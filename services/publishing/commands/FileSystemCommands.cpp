@@ -142,8 +142,15 @@ void killRecordingSet(ServiceContext& context, const Request& request, const QSt
         roots.push_back(root.toStdString());
     mrv::brennix::CRecording recording;
     recording.setRecordingRoots(mrv::brennix::RecordingRoots(roots));
-    if (recording.DeleteRecording(base.toStdString()) == 0)
+    const std::int32_t removed = recording.DeleteRecording(base.toStdString());
+    if (removed == 0)
         reply.data = int32Bytes(0);
+    else if (removed == mrv::brennix::CRecording::kDeleteInUse)
+        logRefusal(context, "Command14", QStringLiteral("to delete ") + path, request,
+                   QStringLiteral("the recording is still being recorded or is open in a player"));
+    else if (removed == mrv::brennix::CRecording::kDeleteOutsideRoots)
+        logRefusal(context, "Command14", QStringLiteral("to delete ") + path, request,
+                   QStringLiteral("it lies outside the recording folders"));
 }
 
 void handleKillFile(ServiceContext& context, const Request& request, Reply& reply)
@@ -185,11 +192,11 @@ void handleKillFile(ServiceContext& context, const Request& request, Reply& repl
                    QStringLiteral("no recording holds it"));
         return;
     }
-    // Never under a writer or a player that has it open: a recording being
-    // made would go on into nothing.
-    if (mrv::brennix::RecordingSetInUse(confined->folder(), {confined->name()})) {
+    // Never while a writer or a player has a file of its recording open: a
+    // recording being made would go on into nothing.
+    if (mrv::brennix::RecordingSetInUse(confined->folder(), confined->name())) {
         logRefusal(context, "Command14", QStringLiteral("to delete ") + *path, request,
-                   QStringLiteral("a writer or a player has it open"));
+                   QStringLiteral("its recording is still being recorded or is open in a player"));
         return;
     }
     // The one file named, taken literally: no character of the name is a

@@ -10,6 +10,7 @@
 #include "files/C_FileSystem.h"
 #include "database/C_Rcd.h"
 #include "network/C_MacCam.h"
+#include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"
 
 #include "mrv/platform/FileShareLock.h"
@@ -459,6 +460,52 @@ TEST_F(RemoteRecords, RecordingSetsAreDeletedRemotelyOnlyInsideTheFolders)
     EXPECT_TRUE(text.contains("Command14: refused to delete " + (sibling + "/cam2.*").toUtf8())) << text.toStdString();
     EXPECT_TRUE(text.contains("no recording holds it")) << text.toStdString();
     QDir(sibling).removeRecursively();
+}
+
+// Through the channel as through a local delete: while a writer records a
+// set, none of its files goes, neither the descriptor nor a companion named
+// alone nor the whole set; the tool fails and the service logs why.
+TEST_F(RemoteRecords, NoFileOfARecordingBeingWrittenIsDeletedRemotely)
+{
+    const QString base = home.recordings() + QStringLiteral("/1312854240302140509");
+    ASSERT_EQ(home.db.Execute(Sql("insert into recs (id,camid,file) values (1,0,?)") << base + ".dsc"), 0);
+    CActiveRecording writer;
+    writer.setFileName(base.toStdString());
+    ASSERT_EQ(writer.Initialize("Cam", VF_JPEG, 25), 0);
+    const QByteArray jpeg = QByteArray("\xFF\xD8", 2) + QByteArray(200, 'j') + QByteArray("\xFF\xD9", 2);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(writer.AddVideo(jpeg, 133500000000000000LL + i * 400000), 0);
+    writeFile(base + ".rec", "companion");
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port);
+    for (const char* ext : {".dsc", ".rec"}) {
+        QProcess p;
+        p.start(QString(mrv::test::program("mrvtool")),
+                {"file", "rm", "--remote", server, "--password", "-", base + QLatin1String(ext)});
+        p.write(QByteArray(kPassword) + '\n');
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_NE(p.exitCode(), 0) << ext;
+        EXPECT_TRUE(p.readAllStandardError().contains("not deleted")) << ext;
+    }
+    CRecording remote;
+    remote.setRemote(true);
+    remote.setRemoteHost("127.0.0.1");
+    remote.setRemotePort(port);
+    remote.setRemotePassword(kPassword);
+    EXPECT_EQ(remote.DeleteRecording((base + QStringLiteral(".dsc")).toStdString()), -1);
+    for (const char* ext : {".dsc", ".rec", ".hhh", ".dat"})
+        EXPECT_TRUE(QFile::exists(base + QLatin1String(ext))) << ext;
+    QFile log(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_EQ(text.count("is still being recorded or is open in a player"), 3) << text.toStdString();
+
+    ASSERT_EQ(writer.finish(), 0);
+    C_FileSystem files;
+    setRemote(files);
+    EXPECT_EQ(files.KillFile(base.toStdString() + ".rec"), 0);
+    EXPECT_EQ(remote.DeleteRecording((base + QStringLiteral(".dsc")).toStdString()), 0);
+    EXPECT_FALSE(QFile::exists(base + QStringLiteral(".dsc")));
 }
 
 TEST_F(RemoteRecords, MacOfAnUnknownAddressIsEmpty)

@@ -230,10 +230,13 @@ TEST_F(RecManager, DurationIsTheSameForBothTimeEncodings)
 TEST_F(RecManager, TheOldestSectionGoesWithItsAudioAndTextAndTheRestStaysPlayable)
 {
     const QString base = record("three", 3, true);
-    bt::CRecording before;
-    ASSERT_EQ(before.LoadRecording(base.toStdString()), 0);
-    ASSERT_EQ(before.sectionCount(), 3);
-    const std::int64_t secondStart = before.section(1).start;
+    std::int64_t secondStart = 0;
+    {
+        bt::CRecording before; // closed again: a player that has it open keeps it whole
+        ASSERT_EQ(before.LoadRecording(base.toStdString()), 0);
+        ASSERT_EQ(before.sectionCount(), 3);
+        secondStart = before.section(1).start;
+    }
 
     const auto owned = manager(base);
         CRecManager& m = *owned;
@@ -255,14 +258,16 @@ TEST_F(RecManager, TheOldestSectionGoesWithItsAudioAndTextAndTheRestStaysPlayabl
     EXPECT_EQ(log.count("\tDeleting "), 4) << log.toStdString();
     EXPECT_FALSE(log.contains(".aud")) << log.toStdString();
 
-    bt::CRecording after;
-    ASSERT_EQ(after.LoadRecording(base.toStdString()), 0);
-    EXPECT_EQ(after.sectionCount(), 2);
-    QByteArray image;
-    std::int32_t size = 0;
-    std::int64_t date = 0;
-    ASSERT_EQ(after.GetImage(1, image, size, date), 0);
-    EXPECT_EQ(image, frame(kFramesPerSection));
+    {
+        bt::CRecording after;
+        ASSERT_EQ(after.LoadRecording(base.toStdString()), 0);
+        EXPECT_EQ(after.sectionCount(), 2);
+        QByteArray image;
+        std::int32_t size = 0;
+        std::int64_t date = 0;
+        ASSERT_EQ(after.GetImage(1, image, size, date), 0);
+        EXPECT_EQ(image, frame(kFramesPerSection));
+    }
 
     // The last two: one more cut, then the whole set.
     EXPECT_EQ(m.DeleteFirstSection(), 1);
@@ -332,6 +337,20 @@ TEST_F(RecManager, ARecordingBeingWrittenOrLockedElsewhereIsNotCut)
     EXPECT_TRUE(QFileInfo::exists(base + ".hhh"));
     ASSERT_EQ(writer_->finish(), 0);
     writer_.reset();
+
+    // Ended, but open in a player: neither cut nor deleted, and the log says why.
+    {
+        bt::CRecording player;
+        ASSERT_EQ(player.LoadRecording(base.toStdString()), 0);
+        QByteArray image;
+        std::int32_t size = 0;
+        std::int64_t date = 0;
+        ASSERT_EQ(player.GetImage(1, image, size, date), 0);
+        EXPECT_EQ(m.DeleteFirstSection(), -2);
+        EXPECT_EQ(m.DeleteRecording(), -1);
+        EXPECT_TRUE(QFileInfo::exists(base + ".hhh"));
+        EXPECT_TRUE(readAll(log_->currentFile()).contains("is still being recorded or is open in a player"));
+    }
 
     // Its lock held by another thread beyond the wait.
     std::promise<void> held, done;

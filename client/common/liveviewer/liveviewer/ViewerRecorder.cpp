@@ -10,6 +10,7 @@
 #include "camera/WriteTransaction.h"
 #include "database/C_DBConnection.h"
 #include "database/CGlobal.h"
+#include "recording/RecordingSet.h"
 #include "mrvrecovery/NewRecsId.h"
 #include "records/UserPrivileges.h"
 #include "recording/CActiveRecording.h"
@@ -47,10 +48,7 @@ QString installationFolder()
 // Removes the files of a recording that has no row.
 void removeRecordingFiles(const QString& file)
 {
-    const QFileInfo info(file);
-    QDir folder = info.absoluteDir();
-    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files))
-        folder.remove(name);
+    mrv::brennix::RemoveRecordingSet(QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString());
 }
 
 // Lives with the window and tells the frame tap, which may outlast it, when

@@ -73,14 +73,15 @@ TEST(LocalFiles, ExistAndKillWithWildcards)
     EXPECT_FALSE(fs::exists(home.path("rec.d00001").toStdString()));
     EXPECT_TRUE(fs::exists(home.path("rec2.dsc").toStdString()));
     EXPECT_EQ(fsys.KillFile(home.path("missing-folder/x.*").toStdString()), -1);
-    // A file a writer holds open stays, and the call says so; the others go.
+    // While a writer holds a file of the set open, no file of it goes, and
+    // the call says so.
     writeFile(home.path("rec2.hhh").toStdString(), "x");
     {
         mrv::platform::FileShareLock writer;
         ASSERT_TRUE(writer.acquire(home.path("rec2.hhh").toStdString(), mrv::platform::FileShareLock::Mode::Shared));
         EXPECT_EQ(fsys.KillFile(home.path("rec2.*").toStdString()), -1);
         EXPECT_TRUE(fs::exists(home.path("rec2.hhh").toStdString()));
-        EXPECT_FALSE(fs::exists(home.path("rec2.dsc").toStdString()));
+        EXPECT_TRUE(fs::exists(home.path("rec2.dsc").toStdString()));
     }
     EXPECT_EQ(fsys.KillFile(home.path("rec2.*").toStdString()), 0);
     EXPECT_FALSE(fs::exists(home.path("rec2.hhh").toStdString()));

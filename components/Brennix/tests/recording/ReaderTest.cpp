@@ -802,7 +802,7 @@ TEST(RecordingReader, DeleteRecordingRemovesTheSetAndReportsWhatStays)
     }
     writeFile(dir.base + "0.dsc", "another recording");
     CRecording r;
-    EXPECT_EQ(r.DeleteRecording(dir.base + ".dsc"), -1); // no recording folders given
+    EXPECT_EQ(r.DeleteRecording(dir.base + ".dsc"), CRecording::kDeleteOutsideRoots); // no recording folders given
     EXPECT_TRUE(fs::exists(dir.file("dsc")));
     r.setRecordingRoots(RecordingRoots({fs::path(dir.base).parent_path().string()}));
     EXPECT_EQ(r.DeleteRecording(dir.base + ".dsc"), 0);
@@ -812,6 +812,40 @@ TEST(RecordingReader, DeleteRecordingRemovesTheSetAndReportsWhatStays)
     // A file that cannot be deleted is reported.
     fs::create_directory(dir.file("stuck"));
     EXPECT_EQ(r.DeleteRecording(dir.base), -1);
+}
+
+// A writer keeps only its current section's files open: a descriptor or a
+// companion deleted beside them loses the whole recording. No file of its
+// set goes while it writes, whether named alone, by a pattern, or by a name
+// of several extensions; the tool says why and fails.
+TEST(RecordingReader, NoFileOfARecordingBeingWrittenIsDeleted)
+{
+    RecordingDir dir;
+    CActiveRecording w;
+    w.setFileName(dir.base);
+    ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+    writeJpeg(w, 5);
+    // The service's companions beside the writer's own files.
+    for (const char* ext : {"rec", "rcm", "000.mds"})
+        writeFile(dir.file(ext), "x");
+    for (const std::string& target : {dir.file("dsc"), dir.file("rec"), dir.file("rcm"), dir.file("000.mds"),
+                                      dir.file("000.*"), dir.base + ".*"}) {
+        const RunResult r = mrvtool({"file", "rm", QString::fromStdString(target)});
+        EXPECT_NE(r.code, 0) << target << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("still being recorded or is open in a player")) << r.err.toStdString();
+    }
+    for (const char* ext : {"dsc", "rec", "rcm", "000.mds", "hhh", "dat"})
+        EXPECT_TRUE(fs::exists(dir.file(ext))) << ext;
+    ASSERT_EQ(w.finish(), 0);
+    {
+        CRecording r;
+        ASSERT_EQ(r.LoadRecording(dir.base), 0);
+        EXPECT_EQ(r.TotalFrames(), 5);
+    }
+    const RunResult done = mrvtool({"file", "rm", QString::fromStdString(dir.base + ".*")});
+    EXPECT_EQ(done.code, 0) << done.err.toStdString();
+    EXPECT_EQ(value(done.out, "result"), "0");
+    EXPECT_FALSE(fs::exists(dir.file("dsc")));
 }
 
 // A base name is matched literally: wildcard characters in it never reach
@@ -864,9 +898,9 @@ TEST(RecordingReader, DeleteRecordingOnlyUnderARecordingRoot)
     const Case cases[] = {
         {(top / "rec/cam/a").string(), top / "rec/cam/a.dsc", 0},
         {(top / "rec/b").string(), top / "rec/b.dsc", 0},
-        {(top / "rec2/c").string(), top / "rec2/c.dsc", -1},
-        {(top / "other/d").string(), top / "other/d.dsc", -1},
-        {(top / "rec/out/e").string(), top / "other/e.dsc", -1},
+        {(top / "rec2/c").string(), top / "rec2/c.dsc", CRecording::kDeleteOutsideRoots},
+        {(top / "other/d").string(), top / "other/d.dsc", CRecording::kDeleteOutsideRoots},
+        {(top / "rec/out/e").string(), top / "other/e.dsc", CRecording::kDeleteOutsideRoots},
         {(top / "camlink/f").string(), top / "rec/cam/f.dsc", 0},
         {"rec/cam/g", top / "rec/cam/g.dsc", -1},
         {(top / "rec/cam/../../other/h").string(), top / "other/h.dsc", -1},

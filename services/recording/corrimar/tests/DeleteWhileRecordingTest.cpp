@@ -61,7 +61,8 @@ TEST(CorrimarProcess, ARecordingBeingMadeIsNotDeletedUnderItsWriter)
     const QString out = runTool({"recs", "delete", "--db", home.database(), "--ids", QString::number(id)}, &code);
     EXPECT_EQ(code, 1) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("refused=%1\n").arg(id))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("still being recorded or are open in a player"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("reason.%1=it is still being recorded or is open in a player").arg(id)))
+        << out.toStdString();
 
     // The row stays, and the camera keeps recording into its files.
     QSqlQuery q(home.db());
