@@ -52,7 +52,7 @@ FrmLogin::FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent)
     auto* lblPwd = new QLabel(QStringLiteral("105:"), this);
     TxtUsr = new QLineEdit(this);
     TxtUsr->setObjectName(QStringLiteral("TxtUsr"));
-    TxtUsr->setMaxLength(8);
+    TxtUsr->setMaxLength(mrv::brennix::LoginPassword::kUserNameMaxLength);
     TxtPwd = new QLineEdit(this);
     TxtPwd->setObjectName(QStringLiteral("TxtPwd"));
     TxtPwd->setEchoMode(QLineEdit::Password);
@@ -87,7 +87,19 @@ FrmLogin::FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent)
         move(screen->geometry().center() - rect().center());
 }
 
-void FrmLogin::setUserName(const QString& name) { TxtUsr->setText(name); }
+void FrmLogin::setUserName(const QString& name)
+{
+    // The box would cut a longer name into another one, maybe another
+    // user's: it stays empty and the window says why.
+    if (!mrv::brennix::LoginPassword::UserNameProblem(name).isEmpty()) {
+        TxtUsr->clear();
+        lblMsg->setText(GetText(29980)
+                            .replace(QLatin1String("%1"), QString::number(mrv::brennix::LoginPassword::kUserNameMaxLength))
+                            .replace(QLatin1String("%2"), name));
+        return;
+    }
+    TxtUsr->setText(name);
+}
 
 void FrmLogin::setUserPwd(const QString& password) { TxtPwd->setText(password); }
 
@@ -241,9 +253,12 @@ bool LoginWithItem(mrv::brennix::C_DBConnection& connection, bool itemGiven, con
     bool showWindow = true;
     if (itemGiven) {
         login.setUserName(user);
-        login.setUserPwd(password.section(QLatin1Char(' '), 0, 0));
-        login.Accept();
-        showWindow = !login.authok() && !login.PwdCad();
+        // A name the box does not take is not tried: the window says why.
+        if (mrv::brennix::LoginPassword::UserNameProblem(user).isEmpty()) {
+            login.setUserPwd(password.section(QLatin1Char(' '), 0, 0));
+            login.Accept();
+            showWindow = !login.authok() && !login.PwdCad();
+        }
     }
     if (showWindow)
         login.exec();

@@ -34,6 +34,7 @@ class FrmLogin : public QDialog {
 public:
     explicit FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent = nullptr);
 
+    // A name longer than the box takes leaves the box empty, the rule shown.
     void setUserName(const QString& name);
     void setUserPwd(const QString& password);
     bool authok() const { return authok_; }

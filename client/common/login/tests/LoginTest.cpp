@@ -231,6 +231,34 @@ TEST_F(LoginWindows, WrongPasswordsMakeTheNextTriesWaitUntilTheRightOne)
     EXPECT_EQ(failed, 2 + 7 + 1);
 }
 
+// A name handed over on the command line that the user box would cut is
+// refused with the rule, never taken as the shorter name of another user.
+TEST_F(LoginWindows, AGivenNameLongerThanTheBoxTakesIsNoOtherUser)
+{
+    ASSERT_EQ(LoginPassword::SetPassword(conn, "operator", "Op-passw0rd"), 0);
+    QString shown, inBox;
+    bool loggedIn = true;
+    drive({[&](QWidget* w) {
+              auto* login = qobject_cast<FrmLogin*>(w);
+              ASSERT_NE(login, nullptr);
+              shown = login->lblMsg->text();
+              inBox = login->TxtUsr->text();
+              QTest::keyClick(login, Qt::Key_Escape);
+          }},
+          [&] { loggedIn = LoginWithItem(conn, true, "operator01", "Op-passw0rd"); });
+    EXPECT_FALSE(loggedIn);
+    EXPECT_NE(g_UserName, "operator");
+    EXPECT_EQ(shown.toStdString(), "A user name has at most 8 characters: \"operator01\" is no user of this installation.");
+    EXPECT_EQ(inBox, "");
+
+    // (a program that tries its item's login itself first)
+    FrmLogin login(conn);
+    login.setUserName("operator01");
+    login.setUserPwd("Op-passw0rd");
+    EXPECT_FALSE(login.Accept());
+    EXPECT_FALSE(login.authok());
+}
+
 TEST_F(LoginWindows, KeysTypedRightAfterTheFocusArrivesAreKept)
 {
     FrmLogin login(conn);
