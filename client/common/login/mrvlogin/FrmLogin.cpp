@@ -39,8 +39,9 @@ FrmLogin::FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent)
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("159"));
     setModal(true);
-    // 5280 x 1845 twips at 15 twips per pixel.
-    setFixedSize(352, 123);
+    // 5280 x 1845 twips at 15 twips per pixel; a longer message makes the
+    // window taller (showMessage).
+    setFixedSize(kWidth, kHeight);
 
     lbl_Title = new QLabel(this);
     lbl_Title->setObjectName(QStringLiteral("lbl_Title"));
@@ -59,6 +60,7 @@ FrmLogin::FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent)
     lblMsg = new QLabel(this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->setAlignment(Qt::AlignCenter);
+    lblMsg->setWordWrap(true);
     lblMsg->setStyleSheet(QStringLiteral("color: #C00000"));
     cmdOK = new QPushButton(QStringLiteral("301"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -93,9 +95,9 @@ void FrmLogin::setUserName(const QString& name)
     // user's: it stays empty and the window says why.
     if (!mrv::brennix::LoginPassword::UserNameProblem(name).isEmpty()) {
         TxtUsr->clear();
-        lblMsg->setText(GetText(29980)
-                            .replace(QLatin1String("%1"), QString::number(mrv::brennix::LoginPassword::kUserNameMaxLength))
-                            .replace(QLatin1String("%2"), name));
+        showMessage(GetText(29980)
+                        .replace(QLatin1String("%1"), QString::number(mrv::brennix::LoginPassword::kUserNameMaxLength))
+                        .replace(QLatin1String("%2"), name));
         return;
     }
     TxtUsr->setText(name);
@@ -170,7 +172,15 @@ void FrmLogin::showRefusal()
         text += QLatin1Char(' ') + GetText(5340).replace(QLatin1String("%1"), QString::number(wait.count()));
     else
         countdown_->stop();
+    showMessage(text);
+}
+
+void FrmLogin::showMessage(const QString& text)
+{
     lblMsg->setText(text);
+    // The message wraps within the window's width and the window grows to
+    // show all of it: a refusal's wait stands at its end.
+    setFixedSize(kWidth, std::max(kHeight, layout()->totalHeightForWidth(kWidth)));
 }
 
 bool FrmLogin::Accept()
@@ -201,7 +211,7 @@ bool FrmLogin::Accept()
         waits_.accepted(userKey(user)); // the right password, only too old
         pwdCad_ = true;
         g_UserPrivs = result.rights;
-        lblMsg->setText(GetText(105) + QLatin1Char(' ') + GetText(5276));
+        showMessage(GetText(105) + QLatin1Char(' ') + GetText(5276));
         WriteUserLog(5007, user);
         hide();
         return false;

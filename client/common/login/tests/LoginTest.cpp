@@ -259,6 +259,32 @@ TEST_F(LoginWindows, AGivenNameLongerThanTheBoxTakesIsNoOtherUser)
     EXPECT_FALSE(login.authok());
 }
 
+// The refusal after the third wrong password ends with the wait: the whole
+// text, as the message line lays it out, lies within the line and the line
+// within the window.
+TEST_F(LoginWindows, TheRefusalWithItsWaitShowsWhole)
+{
+    ASSERT_EQ(LoginPassword::SetPassword(conn, "op1", "Op1-secret"), 0);
+    FrmLogin login(conn);
+    login.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
+    for (int i = 0; i < 3; ++i) {
+        login.setUserName("op1");
+        login.setUserPwd("wrong");
+        QTest::mouseClick(login.cmdOK, Qt::LeftButton);
+    }
+    const QString wait = mrv::lang::mdl_ml::GetText(5340).replace("%1", "1");
+    ASSERT_TRUE(login.lblMsg->text().endsWith(wait)) << login.lblMsg->text().toStdString();
+    QCoreApplication::processEvents();
+    const QRect room = login.lblMsg->contentsRect();
+    const int flags = int(login.lblMsg->alignment()) | (login.lblMsg->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect needed = login.lblMsg->fontMetrics().boundingRect(room, flags, login.lblMsg->text());
+    EXPECT_TRUE(room.contains(needed)) << "text " << needed.width() << "x" << needed.height() << " in "
+                                       << room.width() << "x" << room.height();
+    EXPECT_TRUE(login.rect().contains(login.lblMsg->geometry()));
+    EXPECT_EQ(login.width(), 352);
+}
+
 TEST_F(LoginWindows, KeysTypedRightAfterTheFocusArrivesAreKept)
 {
     FrmLogin login(conn);
