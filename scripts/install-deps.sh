@@ -15,15 +15,25 @@ missing=()
 for p in "${pkgs[@]}"; do
     [[ -n ${present[$p]:-} ]] || missing+=("$p")
 done
-if ((${#missing[@]} == 0)); then
-    echo "install-deps: all ${#pkgs[@]} packages present"
-    exit 0
-fi
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+# The tests run desktop code under a decimal-comma locale, which a fresh
+# machine has not generated (package locales).
+ensure_locales() {
+    if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+        echo "install-deps: generating the locale de_DE.UTF-8"
+        $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    fi
+}
+if ((${#missing[@]} == 0)); then
+    echo "install-deps: all ${#pkgs[@]} packages present"
+    ensure_locales
+    exit 0
+fi
 export DEBIAN_FRONTEND=noninteractive
 echo "install-deps: installing ${#missing[@]} packages: ${missing[*]}"
 # slapd asks questions on install; answer them up front.
 echo "slapd slapd/no_configuration boolean true" | $SUDO debconf-set-selections
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+ensure_locales

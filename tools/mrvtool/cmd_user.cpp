@@ -125,6 +125,8 @@ int runRights(Args& args)
         return fail(error);
     if (args[0] == LoginPassword::kRootUser)
         return fail("root has every right");
+    if (const QString problem = LoginPassword::UserNameProblem(QString::fromStdString(args[0])); !problem.isEmpty())
+        return fail(problem.toStdString());
     QSqlQuery q(conn.ADODBConnection()->database());
     q.prepare(QStringLiteral("update sc set rtm = ? where cod = ?"));
     // The column holds the word as the signed 32-bit number it was read as.

@@ -5,6 +5,8 @@
 
 #include "mrv/drevanta/Drevanta.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -104,6 +108,36 @@ TEST_F(Onvif, PtzCommands)
     };
     for (const auto& [command, answer] : cases)
         expect(command, answer);
+}
+
+// An operator's desktop program runs in the operator's locale (its Qt start
+// takes the environment's), where the C library writes "0,50": the speeds
+// still go to the camera with a point.
+TEST_F(Onvif, PtzSpeedsKeepTheirPointInACommaLocale)
+{
+    static constexpr char kChild[] = "MRV_ONVIF_COMMA_LOCALE_CHILD";
+    if (std::getenv(kChild)) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", 0.5);
+        ASSERT_STREQ(text, "0,50") << "no de_DE.UTF-8 locale here: scripts/install-deps.sh generates it";
+        expect("/continuousptz?camera=1&pan=50&tilt=-120&zoom=25", "OK");
+        const QJsonObject move = peer.state()["move"].toObject();
+        EXPECT_EQ(move["pan"].toString().toStdString(), "0.50");
+        EXPECT_EQ(move["tilt"].toString().toStdString(), "-1.00");
+        EXPECT_EQ(move["zoom"].toString().toStdString(), "0.25");
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--gtest_filter=Onvif.PtzSpeedsKeepTheirPointInACommaLocale")});
+    ASSERT_TRUE(child.waitForFinished(-1));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
 
 TEST_F(Onvif, VideoConfigurationAndStreams)

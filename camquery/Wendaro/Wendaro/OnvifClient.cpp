@@ -2,6 +2,7 @@
 #include "Wendaro/MRV_Wendaro.h"
 
 #include <camhttp/HttpConnection.h>
+#include <mrv/platform/Text.h>
 #include <mrv/url/Url.h>
 
 #include <openssl/evp.h>
@@ -79,13 +80,8 @@ std::string textOf(pugi::xml_node node, const char* name)
     return found ? found.text().get() : std::string();
 }
 
-std::string formatSpeed(int percent)
-{
-    const double v = std::clamp(percent, -100, 100) / 100.0;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
-}
+// In the caller's process, which may run in a decimal-comma locale.
+std::string formatSpeed(int percent) { return mrv::platform::fixedNumberText(std::clamp(percent, -100, 100) / 100.0, 2); }
 
 // Renames an element copied from an answer (whatever its prefixes) into the
 // schema namespace we declare, so that it can go back in a request.

@@ -27,6 +27,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mrv::client::settings {
 
 using mrv::brennix::Sql;
@@ -77,7 +79,7 @@ UsersPage::UsersPage(frmConfig& window) : ConfigPage(window, QStringLiteral("pic
     txtRootPwd2 = new QLineEdit(picOptUsers);
     txtRootPwd2->setEchoMode(QLineEdit::Password);
     txtUser = new QLineEdit(picOptUsers);
-    txtUser->setMaxLength(8);
+    txtUser->setMaxLength(LoginPassword::kUserNameMaxLength);
     txtPassword = new QLineEdit(picOptUsers);
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword2 = new QLineEdit(picOptUsers);
@@ -275,6 +277,9 @@ void UsersPage::lvwUsersClick()
     QTreeWidgetItem* item = selectedUser();
     if (!item)
         return;
+    // A longer name stored before the rule shows whole, so that a Save keeps
+    // it instead of renaming the user to its first characters.
+    txtUser->setMaxLength(std::max<int>(LoginPassword::kUserNameMaxLength, item->text(ColName).size()));
     txtUser->setText(item->text(ColName));
     txtUser->setProperty("seg", item->text(ColSeg));
     // No password is shown: empty boxes keep the stored one.
@@ -289,6 +294,13 @@ QString policyMessage(const QString& user, std::int16_t result)
 {
     return GetText(104) + QStringLiteral(" '") + user + QStringLiteral("': ") + GetText(result == -3 ? 5280 : 5279);
 }
+
+QString tooLongMessage(const QString& user)
+{
+    return GetText(29980)
+        .replace(QLatin1String("%1"), QString::number(LoginPassword::kUserNameMaxLength))
+        .replace(QLatin1String("%2"), user);
+}
 } // namespace
 
 void UsersPage::AddUser()
@@ -296,6 +308,10 @@ void UsersPage::AddUser()
     const QString name = txtUser->text();
     if (name.size() < 4) {
         warn(GetText(1022), GetText(904));
+        return;
+    }
+    if (!LoginPassword::UserNameProblem(name).isEmpty()) {
+        warn(tooLongMessage(name), GetText(904));
         return;
     }
     for (int i = 0; i < lvwUsers->topLevelItemCount(); ++i)
@@ -330,6 +346,10 @@ void UsersPage::SaveUsersToList()
     const QString name = txtUser->text();
     if (name.size() < 4) {
         warn(GetText(1022), GetText(904));
+        return;
+    }
+    if (name != selected->text(ColName) && !LoginPassword::UserNameProblem(name).isEmpty()) {
+        warn(tooLongMessage(name), GetText(904));
         return;
     }
     if (txtPassword->text() != txtPassword2->text()) {

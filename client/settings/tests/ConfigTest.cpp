@@ -503,6 +503,33 @@ TEST(Users, EmptyBoxesKeepStoredPasswordsAndRemovedUsersLoseTheirRows)
     EXPECT_EQ(home.rows("select nm from prms where nm like 'USR:%' order by nm"), (QStringList{"USR:keep", "USR:root"}));
 }
 
+// A user stored with a longer name than the user box takes (as an older
+// tool made them) keeps that name through a Save; no new name goes past
+// the rule.
+TEST(Users, ALongerStoredNameIsKeptAndNoNewOneIsMade)
+{
+    LoginHome home;
+    home.exec("insert into sc (cod, sc, rtm) values ('operator01', '', 5)");
+    auto dialog = home.open();
+    UsersPage& users = dialog->users();
+    ASSERT_EQ(users.lvwUsers->topLevelItemCount(), 1);
+    QTreeWidgetItem* stored = users.lvwUsers->topLevelItem(0);
+    users.lvwUsers->setCurrentItem(stored);
+    emit users.lvwUsers->itemClicked(stored, 0);
+    users.txtPassword->setText("Oper!Pass2");
+    users.txtPassword2->setText("Oper!Pass2");
+    users.imgSave->click();
+    EXPECT_TRUE(home.boxes.messages.isEmpty()) << home.boxes.messages.join(' ').toStdString();
+
+    users.txtUser->setText("operator02");
+    users.AddUser();
+    EXPECT_EQ(home.boxes.messages.value(0).toStdString(),
+              "A user name has at most 8 characters: \"operator02\" is no user of this installation.");
+    ASSERT_TRUE(dialog->ok());
+    EXPECT_EQ(home.rows("select cod, rtm from sc"), QStringList{"operator01|5"});
+    EXPECT_TRUE(mrv::brennix::PasswordHash::verify("Oper!Pass2", home.rows("select sc from sc").value(0)));
+}
+
 // A rights word shows as the operator gives it to `mrvtool user rights`,
 // every right too, and goes back to the database as it came.
 TEST(Users, TheListShowsRightsWordsInHexadecimalAndStoresThemBack)

@@ -100,6 +100,8 @@ std::int16_t CLDAP::LDAPLogin(QString& p_usr, QString& p_pwd, QString& p_privNam
         p_privs.clear();
         p_InitTime.clear();
         p_endTime.clear();
+        if (!LoginPassword::UserNameProblem(p_usr).isEmpty())
+            return -1;
         if (p_usr == QLatin1String(kOfflineUser))
             return loginOffline(p_pwd, p_privName, p_privs, p_InitTime, p_endTime);
         return loginDirectory(p_usr, p_pwd, p_privName, p_privs, p_InitTime, p_endTime);
@@ -214,6 +216,8 @@ std::int16_t CLDAP::ChangeLDAPUserPwd(QString& p_usr, QString& p_pwd, const QVar
 {
     try {
         const QString newPassword = p_Newpwd.toString();
+        if (!LoginPassword::UserNameProblem(p_usr).isEmpty())
+            return -1;
         if (p_usr == QLatin1String(kOfflineUser))
             return changeOffline(p_pwd, newPassword);
         if (p_pwd.isEmpty())

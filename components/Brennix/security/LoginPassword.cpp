@@ -98,11 +98,26 @@ Match verifyStored(const QVariant& stored, const QString& password)
 
 QString storedFormOf(const QString& password) { return PasswordHash::hash(password); }
 
+QString UserNameProblem(const QString& user)
+{
+    if (user.size() <= kUserNameMaxLength)
+        return QString();
+    return QStringLiteral("the user name %1 has %2 characters: a user name has at most %3 (the login dialogs take "
+                          "no more)")
+        .arg(user)
+        .arg(user.size())
+        .arg(kUserNameMaxLength);
+}
+
 std::int32_t SetPassword(C_DBConnection& connection, const QString& user, const QString& password, QString* error,
                          const QDateTime& now)
 {
     if (user.trimmed().isEmpty()) {
         setError(error, QStringLiteral("no user name given"));
+        return -1;
+    }
+    if (const QString problem = UserNameProblem(user); !problem.isEmpty()) {
+        setError(error, problem);
         return -1;
     }
     if (password.isEmpty()) {
@@ -135,6 +150,10 @@ std::int32_t SetPassword(C_DBConnection& connection, const QString& user, const 
 std::int32_t ReplacePassword(C_DBConnection& connection, const QString& user, const QString& password,
                              bool recordHistory, QString* error, const QDateTime& now)
 {
+    if (const QString problem = UserNameProblem(user); !problem.isEmpty()) {
+        setError(error, problem);
+        return -1;
+    }
     if (!isRoot(user)) {
         const auto exists = hasUserRow(connection, user, error);
         if (!exists)
@@ -195,6 +214,11 @@ LoginResult CheckLogin(C_DBConnection& connection, const QString& user, const QS
 {
     LoginResult result;
     if (user.isEmpty())
+        return result;
+    // A longer name stored by hand or by an older tool is no login: the
+    // dialogs cannot take it.
+    result.error = UserNameProblem(user);
+    if (!result.error.isEmpty())
         return result;
     C_Rcd rcd;
     Sql sql = isRoot(user) ? Sql("select valb from prms where nm=?") : Sql("select sc, rtm from sc where cod=?");

@@ -28,6 +28,14 @@ namespace LoginPassword {
 
 inline constexpr char kRootUser[] = "root";
 
+// A user name has at most this many characters, wherever one is made or
+// typed: the login dialogs, the settings window, the tool and the directory
+// login. The alarm records keep 8 bytes of the name of the user who
+// attended an alarm, so no two users share what those records show.
+inline constexpr int kUserNameMaxLength = 8;
+// Why `user` can be no user's name (empty when it can be one).
+QString UserNameProblem(const QString& user);
+
 // What a stored value holds for a typed password.
 enum class Match {
     None,     // nothing stored: refused whatever is typed

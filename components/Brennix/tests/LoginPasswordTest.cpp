@@ -78,6 +78,8 @@ TEST_F(Logins, RootAndTableUsersNeedAStoredPassword)
         {"mask not a number", nullptr, "alice", "pw", "x", "alice", "pw", false, 0},
         {"no such user", nullptr, "alice", "pw", "1", "carol", "pw", false, 0},
         {"empty user name", nullptr, "alice", "pw", "1", "", "pw", false, 0},
+        {"a name of 8 characters", nullptr, "operator", "pw", "64", "operator", "pw", true, 64 | (1 << 29)},
+        {"a longer stored name is no login", nullptr, "operator01", "pw", "64", "operator01", "pw", false, 0},
     };
     for (const LoginCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +266,35 @@ TEST_F(Logins, ToolSetsPasswordsFromStandardInputAndChecksLogins)
     const QByteArray bytes = file.readAll();
     EXPECT_FALSE(bytes.contains("Root-passw0rd!!"));
     EXPECT_FALSE(bytes.contains("Op-passw0rd"));
+}
+
+// The tool makes no user whose name the login dialogs cannot take, and says
+// so; a longer name stored before is no login anywhere.
+TEST_F(Logins, NamesLongerThanTheLoginDialogsTakeAreNoUsers)
+{
+    QString why;
+    EXPECT_EQ(LoginPassword::SetPassword(conn, "operator01", "Op-passw0rd", &why), -1);
+    EXPECT_TRUE(why.contains("at most 8")) << why.toStdString();
+    exec(Sql("insert into sc (cod, sc, rtm) values ('operator02', ?, 0)") << PasswordHash::hash("Op-passw0rd"));
+    EXPECT_EQ(LoginPassword::ReplacePassword(conn, "operator02", "New-passw0rd", false, &why), -1);
+    conn.CloseDB();
+
+    auto r = userTool({"passwd", "--db", db(), "operator01", "-"}, "Op-passw0rd\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("operator01 has 10 characters: a user name has at most 8")) << r.err.toStdString();
+    r = userTool({"check", "--db", db(), "operator01", "-"}, "Op-passw0rd\n");
+    EXPECT_EQ(r.out, "accepted=0\nrights=0\nexpired=0\n");
+    r = userTool({"check", "--db", db(), "operator02", "-"}, "Op-passw0rd\n");
+    EXPECT_EQ(r.out, "accepted=0\nrights=0\nexpired=0\n");
+    EXPECT_TRUE(r.err.contains("at most 8")) << r.err.toStdString();
+    r = userTool({"rights", "--db", db(), "operator02", "64"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("at most 8")) << r.err.toStdString();
+
+    r = userTool({"passwd", "--db", db(), "operator", "-"}, "Op-passw0rd\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = userTool({"check", "--db", db(), "operator", "-"}, "Op-passw0rd\n");
+    EXPECT_EQ(r.out, "accepted=1\nrights=0\nexpired=0\n");
 }
 
 } // namespace

@@ -86,6 +86,7 @@ QString loginDirectory()
     ldif += SlapdPeer::person(QStringLiteral("carl"), QStringLiteral("pw-carl"));
     ldif += SlapdPeer::person(QStringLiteral("mallory"), QStringLiteral("pw-mallory"));
     ldif += SlapdPeer::person(QStringLiteral("dan"), QStringLiteral("pw-dan"), QStringLiteral("1-2-3"));
+    ldif += SlapdPeer::person(QStringLiteral("operator01"), QStringLiteral("pw-op01"));
     // Decoys first, so that an unescaped filter finds them before the user.
     ldif += SlapdPeer::person(QStringLiteral("ab"), QStringLiteral("pw-ab"), QStringLiteral("1-2-3"));
     ldif += SlapdPeer::person(QStringLiteral("x"), QStringLiteral("pw-x"), QStringLiteral("1-2-3"));
@@ -128,6 +129,7 @@ TEST(DirectoryLogin, RolesMasksWindowsAndNamesAgainstSlapd)
         {"a*", "pw-star", 0, "", "", "05:00", "06:00"},
         {"x)(uid=*", "pw-paren", 0, "", "", "01:00", "02:00"},
         {"b\\c", "pw-slash", 0, "", "", "03:00", "04:00"},
+        {"operator01", "pw-op01", -1, "", "", "", ""},          // longer than a login dialog takes
     };
     for (const DirectoryCase& c : cases) {
         SCOPED_TRACE(std::string(c.user) + "/" + c.password);
@@ -142,6 +144,9 @@ TEST(DirectoryLogin, RolesMasksWindowsAndNamesAgainstSlapd)
         EXPECT_EQ(start, QString::fromUtf8(c.start));
         EXPECT_EQ(end, QString::fromUtf8(c.end));
     }
+    CLDAP change;
+    QString user = QStringLiteral("operator01"), current = QStringLiteral("pw-op01");
+    EXPECT_EQ(change.ChangeLDAPUserPwd(user, current, QStringLiteral("new-pw-op01")), -1);
 }
 
 TEST(DirectoryLogin, PasswordModifyChangesTheDirectoryPassword)

@@ -1,6 +1,7 @@
 #pragma once
 // ANSI texts at the boundary are Windows-1252; inside they are UTF-8.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,15 @@ int compareNoCase(std::string_view a, std::string_view b);
 bool equalsNoCase(std::string_view a, std::string_view b);
 std::string toUpper(std::string_view utf8);
 std::string toLower(std::string_view utf8);
+
+// Numbers for a peer, a file or the database in code without Qt: "." as the
+// decimal separator and no grouping whatever the process's locale. A desktop
+// program runs in the operator's locale (its Qt start takes the
+// environment's), where the C library's printf and strtod use ",". The text
+// has `decimals` digits after the point ("0.50" for 0.5 and 2).
+std::string fixedNumberText(double value, int decimals);
+// The whole text as a number with "." as the separator (an exponent may
+// follow; a leading "+" is taken); nullopt for anything else.
+std::optional<double> readNumberText(std::string_view text);
 
 } // namespace mrv::platform

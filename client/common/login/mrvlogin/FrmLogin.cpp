@@ -39,8 +39,9 @@ FrmLogin::FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent)
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("159"));
     setModal(true);
-    // 5280 x 1845 twips at 15 twips per pixel.
-    setFixedSize(352, 123);
+    // 5280 x 1845 twips at 15 twips per pixel; a longer message makes the
+    // window taller (showMessage).
+    setFixedSize(kWidth, kHeight);
 
     lbl_Title = new QLabel(this);
     lbl_Title->setObjectName(QStringLiteral("lbl_Title"));
@@ -52,13 +53,14 @@ FrmLogin::FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent)
     auto* lblPwd = new QLabel(QStringLiteral("105:"), this);
     TxtUsr = new QLineEdit(this);
     TxtUsr->setObjectName(QStringLiteral("TxtUsr"));
-    TxtUsr->setMaxLength(8);
+    TxtUsr->setMaxLength(mrv::brennix::LoginPassword::kUserNameMaxLength);
     TxtPwd = new QLineEdit(this);
     TxtPwd->setObjectName(QStringLiteral("TxtPwd"));
     TxtPwd->setEchoMode(QLineEdit::Password);
     lblMsg = new QLabel(this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->setAlignment(Qt::AlignCenter);
+    lblMsg->setWordWrap(true);
     lblMsg->setStyleSheet(QStringLiteral("color: #C00000"));
     cmdOK = new QPushButton(QStringLiteral("301"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -87,7 +89,19 @@ FrmLogin::FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent)
         move(screen->geometry().center() - rect().center());
 }
 
-void FrmLogin::setUserName(const QString& name) { TxtUsr->setText(name); }
+void FrmLogin::setUserName(const QString& name)
+{
+    // The box would cut a longer name into another one, maybe another
+    // user's: it stays empty and the window says why.
+    if (!mrv::brennix::LoginPassword::UserNameProblem(name).isEmpty()) {
+        TxtUsr->clear();
+        showMessage(GetText(29980)
+                        .replace(QLatin1String("%1"), QString::number(mrv::brennix::LoginPassword::kUserNameMaxLength))
+                        .replace(QLatin1String("%2"), name));
+        return;
+    }
+    TxtUsr->setText(name);
+}
 
 void FrmLogin::setUserPwd(const QString& password) { TxtPwd->setText(password); }
 
@@ -158,7 +172,15 @@ void FrmLogin::showRefusal()
         text += QLatin1Char(' ') + GetText(5340).replace(QLatin1String("%1"), QString::number(wait.count()));
     else
         countdown_->stop();
+    showMessage(text);
+}
+
+void FrmLogin::showMessage(const QString& text)
+{
     lblMsg->setText(text);
+    // The message wraps within the window's width and the window grows to
+    // show all of it: a refusal's wait stands at its end.
+    setFixedSize(kWidth, std::max(kHeight, layout()->totalHeightForWidth(kWidth)));
 }
 
 bool FrmLogin::Accept()
@@ -189,7 +211,7 @@ bool FrmLogin::Accept()
         waits_.accepted(userKey(user)); // the right password, only too old
         pwdCad_ = true;
         g_UserPrivs = result.rights;
-        lblMsg->setText(GetText(105) + QLatin1Char(' ') + GetText(5276));
+        showMessage(GetText(105) + QLatin1Char(' ') + GetText(5276));
         WriteUserLog(5007, user);
         hide();
         return false;
@@ -241,9 +263,12 @@ bool LoginWithItem(mrv::brennix::C_DBConnection& connection, bool itemGiven, con
     bool showWindow = true;
     if (itemGiven) {
         login.setUserName(user);
-        login.setUserPwd(password.section(QLatin1Char(' '), 0, 0));
-        login.Accept();
-        showWindow = !login.authok() && !login.PwdCad();
+        // A name the box does not take is not tried: the window says why.
+        if (mrv::brennix::LoginPassword::UserNameProblem(user).isEmpty()) {
+            login.setUserPwd(password.section(QLatin1Char(' '), 0, 0));
+            login.Accept();
+            showWindow = !login.authok() && !login.PwdCad();
+        }
     }
     if (showWindow)
         login.exec();

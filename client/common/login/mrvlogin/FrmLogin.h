@@ -34,6 +34,7 @@ class FrmLogin : public QDialog {
 public:
     explicit FrmLogin(mrv::brennix::C_DBConnection& connection, QWidget* parent = nullptr);
 
+    // A name longer than the box takes leaves the box empty, the rule shown.
     void setUserName(const QString& name);
     void setUserPwd(const QString& password);
     bool authok() const { return authok_; }
@@ -62,9 +63,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr int kWidth = 352, kHeight = 123;
+
     void cmdOK_Click();
     // The refusal text with the wait of the typed user, if any.
     void showRefusal();
+    // A message in the window, whole.
+    void showMessage(const QString& text);
 
     mrv::brennix::C_DBConnection& connection_;
     std::function<QDateTime()> clock_;

@@ -231,6 +231,60 @@ TEST_F(LoginWindows, WrongPasswordsMakeTheNextTriesWaitUntilTheRightOne)
     EXPECT_EQ(failed, 2 + 7 + 1);
 }
 
+// A name handed over on the command line that the user box would cut is
+// refused with the rule, never taken as the shorter name of another user.
+TEST_F(LoginWindows, AGivenNameLongerThanTheBoxTakesIsNoOtherUser)
+{
+    ASSERT_EQ(LoginPassword::SetPassword(conn, "operator", "Op-passw0rd"), 0);
+    QString shown, inBox;
+    bool loggedIn = true;
+    drive({[&](QWidget* w) {
+              auto* login = qobject_cast<FrmLogin*>(w);
+              ASSERT_NE(login, nullptr);
+              shown = login->lblMsg->text();
+              inBox = login->TxtUsr->text();
+              QTest::keyClick(login, Qt::Key_Escape);
+          }},
+          [&] { loggedIn = LoginWithItem(conn, true, "operator01", "Op-passw0rd"); });
+    EXPECT_FALSE(loggedIn);
+    EXPECT_NE(g_UserName, "operator");
+    EXPECT_EQ(shown.toStdString(), "A user name has at most 8 characters: \"operator01\" is no user of this installation.");
+    EXPECT_EQ(inBox, "");
+
+    // (a program that tries its item's login itself first)
+    FrmLogin login(conn);
+    login.setUserName("operator01");
+    login.setUserPwd("Op-passw0rd");
+    EXPECT_FALSE(login.Accept());
+    EXPECT_FALSE(login.authok());
+}
+
+// The refusal after the third wrong password ends with the wait: the whole
+// text, as the message line lays it out, lies within the line and the line
+// within the window.
+TEST_F(LoginWindows, TheRefusalWithItsWaitShowsWhole)
+{
+    ASSERT_EQ(LoginPassword::SetPassword(conn, "op1", "Op1-secret"), 0);
+    FrmLogin login(conn);
+    login.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
+    for (int i = 0; i < 3; ++i) {
+        login.setUserName("op1");
+        login.setUserPwd("wrong");
+        QTest::mouseClick(login.cmdOK, Qt::LeftButton);
+    }
+    const QString wait = mrv::lang::mdl_ml::GetText(5340).replace("%1", "1");
+    ASSERT_TRUE(login.lblMsg->text().endsWith(wait)) << login.lblMsg->text().toStdString();
+    QCoreApplication::processEvents();
+    const QRect room = login.lblMsg->contentsRect();
+    const int flags = int(login.lblMsg->alignment()) | (login.lblMsg->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect needed = login.lblMsg->fontMetrics().boundingRect(room, flags, login.lblMsg->text());
+    EXPECT_TRUE(room.contains(needed)) << "text " << needed.width() << "x" << needed.height() << " in "
+                                       << room.width() << "x" << room.height();
+    EXPECT_TRUE(login.rect().contains(login.lblMsg->geometry()));
+    EXPECT_EQ(login.width(), 352);
+}
+
 TEST_F(LoginWindows, KeysTypedRightAfterTheFocusArrivesAreKept)
 {
     FrmLogin login(conn);

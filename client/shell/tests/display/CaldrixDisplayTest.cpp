@@ -192,3 +192,71 @@ TEST(CaldrixDisplay, EveryToolbarKeyShowsAPicture)
     EXPECT_EQ(endProgram(started.caldrix), 0);
 }
 
+
+namespace {
+
+// The picture's red message ink (the login window's message colour and
+// its antialiased edges) in lines: runs of rows apart by rows without.
+QList<QRect> redLines(const QImage& picture)
+{
+    QList<QRect> lines;
+    int gap = 1;
+    for (int y = 0; y < picture.height(); ++y) {
+        int left = -1, right = -1;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qRed(p) - qGreen(p) > 40 && qRed(p) - qBlue(p) > 40) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        }
+        if (left < 0) {
+            ++gap;
+            continue;
+        }
+        if (gap > 0)
+            lines << QRect(QPoint(left, y), QPoint(right, y));
+        else
+            lines.last() |= QRect(QPoint(left, y), QPoint(right, y));
+        gap = 0;
+    }
+    return lines;
+}
+
+} // namespace
+
+// At 1024 x 768 the login window shows the refusal after the third wrong
+// password whole, with the wait at its end: the message wraps into lines
+// that keep clear of the window's edges, and the window stays on the screen.
+TEST(CaldrixDisplay, TheLoginRefusalShowsWholeAt1024x768)
+{
+    XDisplay x(1024, 768);
+    ASSERT_TRUE(x.error().isEmpty()) << x.error().toStdString();
+    TestInstallation home(kBin, true);
+    ASSERT_TRUE(home.error().isEmpty()) << home.error().toStdString();
+    QProcess* caldrix = x.start(home.program(QStringLiteral("caldrix")), {}, home.environment());
+    const QString box = x.waitForWindow(QStringLiteral("^Login$"), caldrix->processId());
+    ASSERT_FALSE(box.isEmpty());
+    // Wrong passwords for root (the focus stays in the password box) until
+    // the window shows a wait: from the third on, each makes the next try
+    // wait longer, and a try within the wait shows what is left of it. The
+    // wait's text makes the message longer than one line of the window.
+    ASSERT_TRUE(logIn(x, box, QStringLiteral("root"), QStringLiteral("wrong")));
+    const QImage picture = waitFor(
+        [&] {
+            x.type(box, QStringLiteral("x"));
+            x.keys(box, {QStringLiteral("Return")});
+            return x.picture(box);
+        },
+        [](const QImage& p) { return !p.isNull() && redLines(p).size() >= 2; });
+    EXPECT_TRUE(saveScreenshot(picture, QStringLiteral("login-refusal-1024x768")));
+    ASSERT_FALSE(picture.isNull());
+    const QList<QRect> lines = redLines(picture);
+    ASSERT_GE(lines.size(), 2) << "the refusal is one line, cut at the window's width";
+    for (const QRect& line : lines) {
+        EXPECT_GE(line.left(), 6);
+        EXPECT_LE(line.right(), picture.width() - 7);
+    }
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(x.outerRect(box)));
+    endProgram(caldrix);
+}

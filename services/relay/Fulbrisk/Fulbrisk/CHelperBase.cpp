@@ -2,6 +2,7 @@
 
 #include "camhttp/HttpConnection.h"
 #include "mrv/net/Base64.h"
+#include "mrv/platform/Text.h"
 #include "mrv/url/Url.h"
 
 #include <charconv>
@@ -70,12 +71,8 @@ std::optional<double> CHelperBase::Reply::real(std::string_view name) const
     const auto it = values.find(name);
     if (it == values.end() || it->second.empty())
         return std::nullopt;
-    // strtod reads the C locale's "." here: the services never set another.
-    char* end = nullptr;
-    const double value = std::strtod(it->second.c_str(), &end);
-    if (end != it->second.c_str() + it->second.size())
-        return std::nullopt;
-    return value;
+    // The helper page writes "."; the process may run in a comma locale.
+    return mrv::platform::readNumberText(it->second);
 }
 
 CHelperBase::Reply CHelperBase::ParseReply(std::string_view body)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,26 @@ TEST(Fulbrisk, RecordingFramesTimesAndTheGap)
     EXPECT_FALSE(data);
     EXPECT_EQ(rec->get_Config(), 0);
     EXPECT_EQ(rec->get_MotionGraph(), 0);
+}
+
+// A program whose Qt start took a decimal-comma locale still reads the
+// helper page's numbers, which come with a point.
+TEST(Fulbrisk, NumbersReadTheSameInACommaLocale)
+{
+    HelperServer server(R"({"recordings": {"3": {"frames": 2, "fps": 1, "start": "2026-01-02T00:00:00Z",
+        "width": 64, "height": 48, "motion": {"threshold": 0.25, "levels": [0.0, 0.5], "interval": 1.0}}}})");
+    auto rec = server.open<CRecHelper>();
+    ASSERT_EQ(rec->OpenRecording(3), 0);
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "scripts/install-deps.sh generates de_DE.UTF-8";
+    const double threshold = rec->get_MotionThreshold();
+    std::optional<float> level;
+    std::int64_t time = 0;
+    const std::int32_t sample = rec->GetMotionSample(0, 1, level, time);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_DOUBLE_EQ(threshold, 0.25);
+    EXPECT_EQ(sample, 0);
+    EXPECT_EQ(level, 0.5f);
 }
 
 TEST(Fulbrisk, MotionSamplesDeviceRecordsAndOnDemandRecordings)
