@@ -53,7 +53,10 @@ bool makeMailslotClaim(std::string_view name, std::string* error)
 {
     const fs::path socket = mailslotPath(name);
     if (const int fd = mailslot::openClaim(socket, O_RDONLY); fd >= 0) {
-        ::close(fd); // a claim a reader may hold: kept as it is
+        // A claim a reader may hold: kept, given the group where an older
+        // set-up made it without.
+        setSiteMode(fd, kSiteFileMode);
+        ::close(fd);
         return true;
     }
     const auto suite = suiteUser();
