@@ -102,6 +102,14 @@ The attacks (the service, then what the attackers hold):
                   them; the client is a /getstatus.cgi request, and the
                   verdict says LOOPBACK REACHED when the port was connected
                   to at all
+  relay-mapped    the same relay with targets naming the machine's
+                  loopback address (127.0.0.1/32) beside such a port: 16
+                  connections that each ask for a stream from
+                  http://[::ffff:127.0.0.1]:PORT/, the v4-mapped spelling of
+                  an address the relay reaches over IPv4 alone, again as soon
+                  as the relay closes them; the client is a /getstatus.cgi
+                  request, and the verdict says V4-MAPPED REACHED when the
+                  port was connected to at all
   relay-rotate    the same relay and camera: 1088 stream clients reading one
                   byte every 10 s, each from an address of its own
                   (127.1.0.1 on), and every 0.2 s ADDRS more from addresses
@@ -714,6 +722,19 @@ class RelayLoopback(Relay):
         return f"LOOPBACK REACHED {self.reached}" if self.reached else None
 
 
+class RelayMapped(RelayLoopback):
+    """The relay whose targets name the machine's loopback address, asked
+    for streams at that address's v4-mapped IPv6 spelling."""
+    targets = "[security]\ntargets=127.0.0.1/32\n"
+
+    def start(self):
+        super().start()
+        self.mapped = stream_request(f"http://[::ffff:127.0.0.1]:{self.inner.getsockname()[1]}/cam")
+
+    def breach(self):
+        return f"V4-MAPPED REACHED {self.reached}" if self.reached else None
+
+
 # --- the attacks ------------------------------------------------------------
 
 class Held:
@@ -1061,6 +1082,10 @@ def attack_relay_loopback(svc, addresses, scale):
     return Held(svc.port, addresses, each(int(16 * scale), addresses), lambda s, a, i: s.sendall(svc.proxy))
 
 
+def attack_relay_mapped(svc, addresses, scale):
+    return Held(svc.port, addresses, each(int(16 * scale), addresses), lambda s, a, i: s.sendall(svc.mapped))
+
+
 def attack_relay_rotate(svc, addresses, scale):
     return Rotating(svc.port, max(1, int(1088 * scale)), addresses, lambda s: s.sendall(svc.stream), 10.0, 4096)
 
@@ -1086,6 +1111,7 @@ ATTACKS = {
     "sms-flood": (Sms, attack_sms_flood, "probe"),
     "relay-slow": (Relay, attack_relay_slow, "probe"),
     "relay-loopback": (RelayLoopback, attack_relay_loopback, "probe_status"),
+    "relay-mapped": (RelayMapped, attack_relay_mapped, "probe_status"),
     "relay-rotate": (Relay, attack_relay_rotate, "probe_keep"),
 }
 # The attacks from ever new addresses: their rows keep the services' own

@@ -1,5 +1,6 @@
 #include "kestrani/AlarmAppFiles.h"
 
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/Text.h"
 #include "records/Convert.h"
 
@@ -298,28 +299,30 @@ std::string escapeUrlBlanks(std::string params)
     return params;
 }
 
+// A person's file where they chose: written new under a name nobody can
+// guess beside it and renamed over the name when whole, so a link or a file
+// another user put there never takes the device's login.
 bool writeFile(const std::string& path, const std::string& body, mode_t mode, std::string* error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) {
-        if (error)
-            *error = "cannot create " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
+    mrv::platform::AtomicSiteFile out(path, mode, mrv::platform::AtomicSiteFile::Kind::Person);
+    bool ok = out.fd() >= 0;
     std::size_t done = 0;
     while (ok && done < body.size()) {
-        const ssize_t n = ::write(fd, body.data() + done, body.size() - done);
+        const ssize_t n = ::write(out.fd(), body.data() + done, body.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         ok = n > 0;
         if (ok)
             done += static_cast<std::size_t>(n);
     }
-    const int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
+    if (!ok && out.fd() >= 0) {
+        if (error)
+            *error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ok = ok && out.commit();
     if (!ok && error)
-        *error = "cannot write " + path + ": " + std::strerror(savedErrno);
+        *error = out.error();
     return ok;
 }
 

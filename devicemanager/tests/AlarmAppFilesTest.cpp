@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -268,6 +270,31 @@ TEST(AlarmAppFiles, SavedCopyIsOwnersOnlyAndReadsBack)
     EXPECT_EQ(back.general().SMTPH, "smtp.éte.es");
     EXPECT_EQ(back.sensor(3).Actions[0], m.sensor(3).Actions[0]);
     EXPECT_EQ(ReadAlarmApp(back, dir.file("missing.pma"), false), -1);
+}
+
+// A link another user put at the name the operator saves to, pointing at a
+// file of the operator's, never takes the device's login: the saved file is
+// made new and the linked file keeps what it held.
+TEST(AlarmAppFiles, ALinkAtTheSavedNameNeverTakesTheLogin)
+{
+    TempDir dir;
+    AlarmAppModel m;
+    fillExample(m);
+    DeviceLogin login;
+    login.password = "secret";
+    const std::string mine = dir.file("mine");
+    { std::ofstream(mine) << "mine"; }
+    for (const char* name : {"device.app", "copy.pma"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_EQ(::symlink(mine.c_str(), path.c_str()), 0);
+        ASSERT_EQ(std::strcmp(name, "copy.pma") == 0 ? WriteAlarmCopy(m, path) : WriteAlarmApp(m, path, login), 0);
+        EXPECT_EQ(slurp(mine), "mine") << "the file was written through the link";
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 }
 
 TEST(AlarmAppFiles, DeviceSettingsCarryTheThreeNumbers)

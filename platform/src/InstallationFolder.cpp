@@ -1,4 +1,5 @@
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/Mailslot.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <dlfcn.h>
@@ -125,6 +126,11 @@ bool InstallationFolder::ensureLayout(std::string* error)
             setSiteMode(entry.dir, entry.mode);
     }
     keepAdminOnly(registryDir() / "HKLM.ini");
+    // The alarm console's mailslot is read by an operator: its claim keeps a
+    // member who binds the name later from the alarms of a running console.
+    const auto suite = suiteUser();
+    if (::geteuid() == 0 || (suite && ::geteuid() == *suite))
+        makeMailslotClaim(kAlarmMailslot, nullptr);
     // The folders the services delete in and serve, the shares' mount points
     // and logins, the serial ports; the relay's port and lists of clients
     // and targets. The installation folder is the group's too: made here,

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -110,9 +111,31 @@ bool MailslotClient::connectToReader(std::string* error)
         fd_ = -1;
     }
     target_ = path_;
-    int fd = connectTo(path_);
-    if (fd < 0 && (errno == ENOENT || errno == ECONNREFUSED) && readers_ == MailslotReaders::Operators)
-        fd = connectToOwnReader(path_, &target_);
+    // While a reader holds the mailslot's claim, its user's reader is the
+    // only one sent to: at the name when the socket there is that user's,
+    // else at the name of that user's own.
+    std::optional<uid_t> claimant;
+    if (readers_ == MailslotReaders::Operators)
+        if (const int claim = mailslot::openClaim(path_, O_RDONLY); claim >= 0) {
+            claimant = mailslot::claimHolder(claim);
+            ::close(claim);
+        }
+    int fd = -1;
+    if (claimant) {
+        struct stat st{};
+        if (::lstat(path_.c_str(), &st) != 0 || st.st_uid != *claimant)
+            target_ = mailslot::ownReaderSocket(path_, *claimant);
+        fd = connectTo(target_);
+        if (fd >= 0 && (::lstat(target_.c_str(), &st) != 0 || st.st_uid != *claimant)) {
+            ::close(fd);
+            fd = -1;
+            errno = ECONNREFUSED;
+        }
+    } else {
+        fd = connectTo(path_);
+        if (fd < 0 && (errno == ENOENT || errno == ECONNREFUSED) && readers_ == MailslotReaders::Operators)
+            fd = connectToOwnReader(path_, &target_);
+    }
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ECONNREFUSED)

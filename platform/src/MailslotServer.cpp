@@ -42,6 +42,7 @@ struct MailslotServer::Impl : detail::ServerSocket {
     std::size_t maxMessageSize = 0;
     std::thread receiver;
     std::string elsewhere; // why it reads at a name of its own user's
+    int claimFd = -1;      // the mailslot's claim, held while it reads (none: -1)
 
     std::mutex drainMutex; // one reader of the socket at a time
     mutable std::mutex m;
@@ -182,6 +183,8 @@ MailslotServer::~MailslotServer()
         d->receiver.join();
     }
     d->close();
+    if (d->claimFd >= 0)
+        ::close(d->claimFd);
 }
 
 std::unique_ptr<MailslotServer> MailslotServer::create(std::string_view name, std::size_t maxMessageSize,
@@ -220,6 +223,15 @@ std::unique_ptr<MailslotServer> MailslotServer::create(const fs::path& socketPat
         const int on = 1;
         return ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0;
     };
+    // A mailslot with a claim is read by one reader at a time, at whichever
+    // name: a later one is refused while the first runs.
+    s.claimFd = mailslot::openClaim(socketPath, O_RDWR);
+    if (std::optional<uid_t> holder; s.claimFd >= 0 && !mailslot::takeClaim(s.claimFd, &holder)) {
+        setError(error, "cannot create " + what + ": another process" +
+                            (holder && *holder != static_cast<uid_t>(-1) ? " of " + userName(*holder) : std::string()) +
+                            " is reading it");
+        return nullptr;
+    }
     std::string lockError;
     if (!s.takeReaderLock(socketPath, what, error, &lockError))
         return nullptr;

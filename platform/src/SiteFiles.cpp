@@ -311,7 +311,7 @@ int openExistingSiteFile(const fs::path& file, int flags, mode_t mode, std::stri
     return openSite(file, flags & ~O_CREAT, mode, why, owners, false, false);
 }
 
-AtomicSiteFile::AtomicSiteFile(const fs::path& file, mode_t mode)
+AtomicSiteFile::AtomicSiteFile(const fs::path& file, mode_t mode, Kind kind)
     : file_(file)
 {
     folder_ = openFolder(file.parent_path(), &error_);
@@ -326,11 +326,12 @@ AtomicSiteFile::AtomicSiteFile(const fs::path& file, mode_t mode)
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random));
         temporary_ = "." + file.filename().string() + "." + suffix;
-        fd_ = ::openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd_ = ::openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       kind == Kind::Person ? mode : 0600);
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
-    if (fd_ >= 0 && !setSiteMode(fd_, mode)) {
+    if (fd_ >= 0 && kind == Kind::Site && !setSiteMode(fd_, mode)) {
         error_ = "cannot give " + file.string() + " its mode: " + detail::errnoText(errno);
         discard();
         return;

@@ -450,3 +450,79 @@ TEST_F(MailslotOnSite, AMembersLinkAtTheConsolesLockNeverReachesTheConsolesFiles
     EXPECT_EQ(st.st_size, 9) << "the console wrote into its own file through the member's link";
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
+
+// A member who binds a reader of the alarm console's mailslot while an
+// operator's console runs is sent nothing: neither at the name, once its
+// squat has ended and the console reads at a name of its own, nor at a name
+// of the member's own while the console holds the name.
+TEST_F(MailslotOnSite, AMemberWhoBindsAReaderWhileAConsoleRunsIsSentNoAlarm)
+{
+    const uid_t console = 4242, intruder = 4243;
+    struct Case {
+        const char* what;
+        bool squatFirst;             // the console reads at a name of its own
+        std::string memberSocket;    // where the member binds once it runs
+    } cases[] = {
+        {"the name again after a squat", true, "alm"},
+        {"a name of the member's own", false, "alm." + std::to_string(intruder)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        ::chmod(home.dir().c_str(), 0755);
+        std::string error;
+        ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(&error)) << error;
+        ASSERT_EQ(::chown((home.dir() / "run/mailslots").c_str(), service, suite), 0);
+        const auto folder = mailslotPath("alm").parent_path();
+        const auto bindAsMember = [&](const std::filesystem::path& path) {
+            const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+            ::unlink(path.c_str()); // its own leftovers, if any
+            return ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::chmod(path.c_str(), 0666) == 0
+                       ? fd
+                       : -1;
+        };
+        if (c.squatFirst) {
+            ChildProcess squat([&](ChildProcess&) {
+                if (!becomeUser(intruder, intruder, {suite}))
+                    return 9;
+                const int lock = ::open((folder / ".alm.reader").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+                return lock >= 0 && ::flock(lock, LOCK_EX) == 0 && bindAsMember(folder / "alm") >= 0 ? 0 : 1;
+            });
+            ASSERT_EQ(squat.wait(20s), 0) << "the squat could not be made";
+        }
+        ChildProcess reader([&](ChildProcess& self) {
+            if (!becomeUser(console, console, {suite}))
+                return 9;
+            std::string why;
+            auto slot = MailslotServer::create("alm", 541, &why);
+            if (!slot || slot->readsElsewhere().empty() != !c.squatFirst)
+                return 1;
+            self.ready();
+            const auto message = slot->readMessage(20s);
+            return message && std::string(message->bytes.begin(), message->bytes.end()) == "alarm" ? 0 : 2;
+        });
+        ASSERT_TRUE(reader.waitReady(20s)) << "the console did not read its mailslot";
+        const auto memberPath = folder / c.memberSocket;
+        ChildProcess member([&](ChildProcess& self) {
+            if (!becomeUser(intruder, intruder, {suite}))
+                return 9;
+            const int fd = bindAsMember(memberPath);
+            if (fd < 0)
+                return 1;
+            self.ready();
+            char first[16] = {};
+            const ssize_t n = ::recv(fd, first, sizeof first, 0);
+            return n == 4 && std::memcmp(first, "ping", 4) == 0 ? 0 : 2;
+        });
+        ASSERT_TRUE(member.waitReady(20s)) << "the member could not bind its reader";
+        ChildProcess recording([&](ChildProcess&) { return alarmFromTheService(service, suite); });
+        EXPECT_EQ(recording.wait(20s), 0);
+        EXPECT_EQ(reader.wait(30s), 0) << "the running console did not get the alarm";
+        // The member's first datagram is the test's own: no alarm came before.
+        EXPECT_TRUE(MailslotClient(memberPath, MailslotReaders::Operators).write("ping"));
+        EXPECT_EQ(member.wait(20s), 0) << "the member's reader was sent the alarm";
+    }
+}

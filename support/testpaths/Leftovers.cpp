@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 #include <optional>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -158,7 +159,14 @@ std::vector<std::string> driveIdentitiesSince(const std::string& mountinfo, cons
         // still).
         if (!tempRoot.empty() && folder.rfind(tempRoot, 0) == 0)
             continue;
-        for (const char* name : {"uvistal.id", "uvistal.id.tmp"}) {
+        // The file, and the new one the monitor writes beside it under a
+        // name nobody can guess (".uvistal.id.<random>") before the rename.
+        std::vector<std::string> names{"uvistal.id"};
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().filename().string().rfind(".uvistal.id.", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        for (const std::string& name : names) {
             const std::string path = folder + (folder.ends_with('/') ? "" : "/") + name;
             struct stat st {};
             if (::lstat(path.c_str(), &st) != 0)

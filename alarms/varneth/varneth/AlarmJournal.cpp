@@ -143,23 +143,17 @@ bool AlarmJournal::Keep(const std::vector<Message>& messages, QString* error) co
     }
     if (!openFolder(file_, error))
         return false;
-    // Written beside the old file and put in its place: a crash now leaves
-    // one or the other whole.
-    const QString fresh = file_ + QStringLiteral(".new");
-    QFile::remove(fresh);
-    const int fd = platform::openSiteFile(QFile::encodeName(fresh).toStdString(),
-                                          O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kJournalMode);
+    // Written beside the old file under a name nobody can guess, made new,
+    // and put in its place: a crash now leaves one or the other whole.
     QByteArray all;
     for (const Message& m : messages)
         all += record(m);
-    const bool ok = fd >= 0 && writeAll(fd, all) && ::fsync(fd) == 0;
-    const int err = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok || std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(file_).constData()) != 0) {
+    std::string why;
+    if (!platform::writeSiteFileAtomically(QFile::encodeName(file_).toStdString(),
+                                           std::string_view(all.constData(), static_cast<std::size_t>(all.size())),
+                                           kJournalMode, &why)) {
         if (error)
-            *error = errnoText(fresh, ok ? errno : err);
-        QFile::remove(fresh);
+            *error = QString::fromStdString(why);
         return false;
     }
     return true;

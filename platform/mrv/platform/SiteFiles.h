@@ -86,10 +86,13 @@ int openExistingSiteFile(const std::filesystem::path& file, int flags, mode_t mo
 // new file of a name nobody can guess beside it (made with O_EXCL, never
 // through a link, in the folder opened once), then renamed over the name
 // when complete; discarded when not committed. The file has `mode` and the
-// suite's group from its first byte.
+// suite's group from its first byte; a person's file (an export where they
+// chose, Kind::Person) has `mode` less their umask and their own group, as
+// the files a person saves.
 class AtomicSiteFile {
 public:
-    explicit AtomicSiteFile(const std::filesystem::path& file, mode_t mode = kSiteFileMode);
+    enum class Kind { Site, Person };
+    explicit AtomicSiteFile(const std::filesystem::path& file, mode_t mode = kSiteFileMode, Kind kind = Kind::Site);
     ~AtomicSiteFile();
     AtomicSiteFile(const AtomicSiteFile&) = delete;
     AtomicSiteFile& operator=(const AtomicSiteFile&) = delete;

@@ -93,35 +93,6 @@ QByteArray waveFormat(const AudioWord::AviSound& s)
     return r;
 }
 
-// Removes the part file when the export did not finish.
-class PartFile {
-public:
-    explicit PartFile(QString path) : path_(std::move(path)) {}
-    ~PartFile()
-    {
-        file.Close();
-        if (!kept_)
-            QFile::remove(path_);
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-    // Gives the finished file its name (a file of that name is replaced).
-    bool keepAs(const QString& name)
-    {
-        file.Close();
-        if (std::rename(QFile::encodeName(path_).constData(), QFile::encodeName(name).constData()) != 0)
-            return false;
-        kept_ = true;
-        return true;
-    }
-    RiffFile file;
-    const QString& path() const { return path_; }
-
-private:
-    QString path_;
-    bool kept_ = false;
-};
-
 } // namespace
 
 std::uint8_t GetProgramType(mrv::brennix::C_DBConnection& db, const QString& name)
@@ -140,11 +111,6 @@ std::uint8_t GetProgramType(mrv::brennix::C_DBConnection& db, const QString& nam
     if (rcd.state().toInt() != 0)
         rcd.CloseRcd();
     return type;
-}
-
-QString PartFileName(const QString& outPath)
-{
-    return outPath + QStringLiteral(".part");
 }
 
 AviExporter::AviExporter() = default;
@@ -226,10 +192,9 @@ AviExportResult AviExporter::ExportAviFileEx(const AviExportRequest& q)
         auto root = std::make_shared<CList>();
         root->setIsRIFF(true);
 
-        PartFile part(PartFileName(q.outPath));
-        if (!part.file.Open(part.path()))
-            failWith(QStringLiteral("%1 cannot be written").arg(part.path()));
-        RiffFile& f = part.file;
+        RiffFile f;
+        if (!f.Open(q.outPath))
+            failWith(QStringLiteral("%1 cannot be written").arg(q.outPath));
         root->AddList(hdrl);
 
         const std::uint32_t estimate =
@@ -398,9 +363,9 @@ AviExportResult AviExporter::ExportAviFileEx(const AviExportRequest& q)
         vh.length = static_cast<std::uint32_t>(res.videoChunks);
         strh[0]->UpdateData(strhRecord(vh));
         root->Flush(f);
-        f.Flush(); // a write that fails here fails the export
-        if (!part.keepAs(q.outPath))
-            failWith(QStringLiteral("%1 cannot take the name %2").arg(part.path(), q.outPath));
+        // A write that fails here fails the export.
+        if (QString why; !f.Keep(&why))
+            failWith(QStringLiteral("%1 cannot be written: %2").arg(q.outPath, why));
         res.failed = false;
     } catch (const ExportFailure& e) {
         res.error = e.message;

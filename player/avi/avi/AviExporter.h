@@ -7,9 +7,9 @@
 // stream holds them as subtitles. Non-JPEG exports start at the key frame
 // at or before the start mark, the stream's set-up data in front of it.
 //
-// The file is written as "<name>.part" and takes its name when complete; a
-// failure or cancel removes the part file and leaves a file of the name
-// alone. A frame lookup that answers 0 or a frame below the last one
+// The file is written beside its name under one nobody can guess, made
+// new, and takes its name when complete; a failure or cancel removes it and
+// leaves a file of the name alone. A frame lookup that answers 0 or a frame below the last one
 // written fails the export (repeating pictures would never end), and so
 // does an export about to pass the 4 GiB that 32-bit RIFF sizes can hold.
 #include "avi/AviSpan.h"
@@ -74,7 +74,5 @@ private:
 // empty name, a name no program has, and any error.
 std::uint8_t GetProgramType(mrv::brennix::C_DBConnection& db, const QString& name);
 
-// The part file an export writes before it takes its name.
-QString PartFileName(const QString& outPath);
 
 } // namespace mrv::avi

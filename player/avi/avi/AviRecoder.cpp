@@ -177,9 +177,7 @@ int AviRecoder::FrameRate(std::int32_t fpsWord, int measured)
 AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
 {
     AviRecodeResult res;
-    const QString part = q.outPath + QStringLiteral(".part");
     AviStreamFile avi;
-    bool opened = false;
     try {
         if (q.outPath.isEmpty())
             failWith(QStringLiteral("no file name was given"));
@@ -251,9 +249,8 @@ AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
         encoder.open(q.options.codec, width, height, R, q.options.keyFrameInterval, q.options.kbps);
 
         avi.setMaxFileBytes(q.maxFileBytes);
-        if (avi.AVIFileOpen(part) != AviStreamFile::kOk)
+        if (avi.AVIFileOpen(q.outPath) != AviStreamFile::kOk)
             failWith(avi.LastError());
-        opened = true;
         AviStreamHeader vh;
         vh.type = QStringLiteral("vids");
         vh.handler = encoder.fourCC();
@@ -440,22 +437,15 @@ AviRecodeResult AviRecoder::ExportAviRecoded(const AviRecodeRequest& q)
             }
             res.audioSamples = pos;
         }
-        opened = false;
         if (avi.AVIFileRelease() != AviStreamFile::kOk)
             failWith(avi.LastError());
-        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(q.outPath).constData()) != 0)
-            failWith(QStringLiteral("%1 cannot take the name %2").arg(part, q.outPath));
         res.failed = false;
     } catch (const ExportFailure& e) {
         res.error = e.message;
     } catch (const std::exception& e) {
         res.error = QString::fromLocal8Bit(e.what());
     }
-    if (res.failed) {
-        if (opened)
-            avi.AVIFileRelease();
-        QFile::remove(part);
-    }
+    // A file not released (a failure, a cancel) goes with `avi`.
     return res;
 }
 

@@ -4,9 +4,9 @@
 // at the recording's own frame rate (measured over the span when it has
 // sound, else its frame-rate word; 1 to 30 a second), with the sound as
 // 16-bit PCM after the video. With sound the pictures follow the sound's
-// clock. The file is written as "<name>.part" and takes its name when
-// complete; a failure or cancel removes the part file and leaves a file of
-// the name alone. Sound that ends before the end mark ends the sound phase
+// clock. The file is written beside its name under one nobody can
+// guess, made new, and takes its name when complete; a failure or cancel
+// removes it and leaves a file of the name alone. Sound that ends before the end mark ends the sound phase
 // and the video goes on by the frame clock; a span of one moment shows
 // progress 0.
 #include "avi/AviSpan.h"

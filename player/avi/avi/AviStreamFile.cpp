@@ -193,12 +193,13 @@ int AviStreamFile::AVIFileRelease()
             for (auto& s : streams_)
                 s.strh->UpdateData(strhRecord(s));
             root_->Flush(file_);
-            file_.Flush();
         } catch (const mrv::platform::ComError& e) {
             error_ = QString::fromStdString(e.description());
             rc = kWrite;
         }
     }
+    if (rc == kOk && !file_.Keep(&error_))
+        rc = kWrite;
     file_.Close();
     open_ = false;
     return rc;

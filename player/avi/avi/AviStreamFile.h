@@ -44,7 +44,8 @@ public:
     // `samples` samples of `data` at `position` of the stream.
     int AVIStreamWrite(int stream, std::int64_t position, std::int64_t samples, const QByteArray& data,
                        std::uint32_t flags);
-    // Completes and closes the file; kOk when all of it was written.
+    // Completes the file and gives it its name; kOk when all of it was
+    // written. A file never released is removed when this object goes.
     int AVIFileRelease();
     // Samples written to a stream so far.
     std::int64_t StreamLength(int stream) const;

@@ -1,6 +1,7 @@
 #include "avi/RiffFile.h"
 
 #include "mrv/platform/ComError.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QFile>
 
@@ -26,6 +27,8 @@ constexpr std::int64_t kDirect = 4096;
 constexpr std::int64_t kHold = 64 * 1024;
 } // namespace
 
+RiffFile::RiffFile() = default;
+
 RiffFile::~RiffFile()
 {
     Close();
@@ -34,24 +37,67 @@ RiffFile::~RiffFile()
 bool RiffFile::Open(const QString& path)
 {
     Close();
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Written beside the name under one nobody can guess, made new: a link
+    // or a file another user put at a name of the export's never takes the
+    // bytes.
+    out_ = std::make_unique<mrv::platform::AtomicSiteFile>(QFile::encodeName(path).toStdString(), 0666,
+                                                           mrv::platform::AtomicSiteFile::Kind::Person);
+    fd_ = out_->fd();
+    if (fd_ < 0)
+        out_.reset();
     name_ = path;
     at_ = 0;
     held_.clear();
     return fd_ >= 0;
 }
 
+bool RiffFile::Open(int fd, const QString& name)
+{
+    Close();
+    fd_ = fd;
+    name_ = name;
+    at_ = 0;
+    held_.clear();
+    return fd_ >= 0;
+}
+
+bool RiffFile::Keep(QString* error)
+{
+    if (fd_ < 0)
+        return false;
+    try {
+        Flush();
+    } catch (const mrv::platform::ComError& e) {
+        if (error)
+            *error = QString::fromStdString(e.description());
+        Close();
+        return false;
+    }
+    fd_ = -1;
+    held_.clear();
+    if (!out_)
+        return true; // a descriptor's file has its name
+    const bool kept = out_->commit();
+    if (!kept && error)
+        *error = QString::fromStdString(out_->error());
+    out_.reset();
+    return kept;
+}
+
 void RiffFile::Close()
 {
     if (fd_ < 0)
         return;
-    try {
-        Flush();
-    } catch (const mrv::platform::ComError&) {
+    if (!out_) {
+        try {
+            Flush();
+        } catch (const mrv::platform::ComError&) {
+        }
+        ::close(fd_);
     }
-    ::close(fd_);
     fd_ = -1;
     held_.clear();
+    out_.reset(); // what was not kept is removed
 }
 
 void RiffFile::checkOpen() const

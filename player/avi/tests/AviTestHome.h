@@ -5,7 +5,9 @@
 #include "desktoptest/DesktopTest.h"
 #include "recording/CRecording.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <mrv/test/QtProgramOutput.h>
 #include <QStandardPaths>
@@ -161,7 +163,10 @@ protected:
     // Whether that file still holds what it held, with no part file beside.
     static void expectOlderExportKept(const QString& out)
     {
-        EXPECT_FALSE(QFile::exists(out + QStringLiteral(".part")));
+        const QString name = QFileInfo(out).fileName();
+        for (const QString& left : QFileInfo(out).dir().entryList(QDir::Files | QDir::Hidden | QDir::System))
+            EXPECT_FALSE(left.startsWith(QLatin1Char('.') + name) || left.startsWith(name + QLatin1Char('.')))
+                << left.toStdString() << " stayed beside " << name.toStdString();
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), kOlderExport);

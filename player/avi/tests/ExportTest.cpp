@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <optional>
 
 namespace mrv::avi::test {
@@ -231,6 +232,36 @@ TEST_F(ExportAsRecorded, FailuresAndCancelLeaveNoFileAndKeepAnExistingOne)
     EXPECT_NE(run.code, 0);
     EXPECT_TRUE(run.err.contains("video format 5")) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(home->path("n.avi")));
+}
+
+// A member's link at the name an export's part file once had, in a folder
+// the group may write, pointing at a private file of the operator's: the
+// export and the re-encoding export write their own new file, and the
+// operator's file keeps what it held.
+TEST_F(ExportAsRecorded, ALinkBesideTheExportNeverTakesItsBytes)
+{
+    const QString jpeg = home->record("l", home->clip("c.mjpg", "mjpeg", 10, 1), "jpeg", 10);
+    const QString secret = home->path("secret");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("my secret");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    for (const char* command : {"export", "recode"}) {
+        SCOPED_TRACE(command);
+        const QString out = home->path(QStringLiteral("%1.avi").arg(QLatin1String(command)));
+        ASSERT_TRUE(QFile::link(secret, out + QStringLiteral(".part")));
+        QStringList args{"avi", command, "--file", jpeg, "--from", "1", "--to", "5", "--out", out};
+        if (std::strcmp(command, "recode") == 0)
+            args << "--codec" << "mjpeg";
+        const auto run = home->tool(args);
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_TRUE(ReadAviFile(out).indexOk) << "the export was not written";
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("my secret")) << "the export went through the link";
+    }
 }
 
 // G.726 at 32 kbit/s stored with the first code in the low bits: the AVI

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 namespace {
 
 using namespace mrv::avi;
@@ -20,6 +22,12 @@ QByteArray fileBytes(const QString& path)
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
+}
+
+// A plain file for the writer, which the test reads back at any time.
+int plain(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
 QByteArray le32(std::uint32_t v)
@@ -43,7 +51,7 @@ TEST(RiffChunks, OddDataIsPaddedAndCountedEven)
 {
     QTemporaryDir dir;
     RiffFile f;
-    ASSERT_TRUE(f.Open(dir.filePath("a.riff")));
+    ASSERT_TRUE(f.Open(plain(dir.filePath("a.riff")), dir.filePath("a.riff")));
     auto chunk = std::make_shared<CChunk>("abcd");
     chunk->AddData("xyz");
     EXPECT_EQ(chunk->Length(), 4);
@@ -60,7 +68,7 @@ TEST(RiffChunks, EmptyChunkWritesItsHeaderAlone)
 {
     QTemporaryDir dir;
     RiffFile f;
-    ASSERT_TRUE(f.Open(dir.filePath("e.riff")));
+    ASSERT_TRUE(f.Open(plain(dir.filePath("e.riff")), dir.filePath("e.riff")));
     CChunk chunk("00dc");
     chunk.AddData("ab");
     chunk.Reset();
@@ -74,7 +82,7 @@ TEST(RiffLists, FreedChildStaysCountedAndSecondFlushRewritesHeaderOnly)
     QTemporaryDir dir;
     const QString path = dir.filePath("l.riff");
     RiffFile f;
-    ASSERT_TRUE(f.Open(path));
+    ASSERT_TRUE(f.Open(plain(path), path));
     auto root = std::make_shared<CList>();
     root->setIsRIFF(true);
     auto movi = std::make_shared<CList>("movi");
@@ -104,7 +112,7 @@ TEST(RiffLists, AppendedChildrenLeaveTheHeaderToTheLastFlush)
     QTemporaryDir dir;
     const QString path = dir.filePath("a.riff");
     RiffFile f;
-    ASSERT_TRUE(f.Open(path));
+    ASSERT_TRUE(f.Open(plain(path), path));
     auto root = std::make_shared<CList>();
     root->setIsRIFF(true);
     root->Flush(f);
@@ -133,7 +141,7 @@ TEST(RiffChunks, UpdatedDataIsRewrittenInPlace)
     QTemporaryDir dir;
     const QString path = dir.filePath("u.riff");
     RiffFile f;
-    ASSERT_TRUE(f.Open(path));
+    ASSERT_TRUE(f.Open(plain(path), path));
     CList list("hdrl");
     auto head = std::make_shared<CChunk>("avih");
     head->AddData(le32(1));
@@ -155,7 +163,7 @@ TEST(RiffChunks, DataReplacedBeforeTheFirstWriteFails)
 {
     QTemporaryDir dir;
     RiffFile f;
-    ASSERT_TRUE(f.Open(dir.filePath("n.riff")));
+    ASSERT_TRUE(f.Open(plain(dir.filePath("n.riff")), dir.filePath("n.riff")));
     CChunk chunk("strh");
     chunk.AddData("ab");
     chunk.UpdateData("cd");
@@ -170,7 +178,7 @@ TEST(RiffFiles, HeldAndDirectWritesLandInOrder)
     QTemporaryDir dir;
     const QString path = dir.filePath("w.riff");
     RiffFile f;
-    ASSERT_TRUE(f.Open(path));
+    ASSERT_TRUE(f.Open(plain(path), path));
     QByteArray expected;
     const auto bytes = [](qsizetype n, char c) { return QByteArray(n, c); };
     // Sizes around the point where writes stop being held, and enough small
@@ -204,7 +212,7 @@ TEST(RiffFiles, AWriteTheDeviceRefusesIsRaised)
     if (!QFile::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     RiffFile f;
-    ASSERT_TRUE(f.Open("/dev/full"));
+    ASSERT_TRUE(f.Open(::open("/dev/full", O_WRONLY | O_CLOEXEC), QStringLiteral("/dev/full")));
     f.Write("held");
     EXPECT_THROW(f.Flush(), mrv::platform::ComError);
     EXPECT_THROW(f.Write(QByteArray(100000, 'x')), mrv::platform::ComError);

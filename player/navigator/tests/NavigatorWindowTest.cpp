@@ -485,7 +485,10 @@ TEST_F(NavigatorWindow, MarksMenuAndTheExportAsRecorded)
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(home->probe(out, "codec_name"), (QStringList{"mjpeg", "pcm_mulaw", "subrip"}));
     EXPECT_EQ(home->decodeErrors(out), QString());
-    EXPECT_FALSE(QFileInfo::exists(out + ".part"));
+    // Nothing of the export's stays beside its name.
+    EXPECT_EQ(QFileInfo(out).dir().entryList({QLatin1Char('.') + QFileInfo(out).fileName() + QStringLiteral(".*")},
+                                             QDir::Files | QDir::Hidden),
+              QStringList());
     EXPECT_EQ(home->boxes.messages.size(), 1);
 
     // A name typed without an extension, as an operator types it, takes

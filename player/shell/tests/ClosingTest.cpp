@@ -74,7 +74,10 @@ TEST(TessaroClosing, ThePlayerClosedDuringALoopEndsItFirst)
         QTimer::singleShot(0, main, [main] { main->close(); });
         c.run(w, main);
         ASSERT_TRUE(spinUntil([&] { return w.isNull() && (!main || !main->isVisible()); }, 60000));
-        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral(".part")));
+        // Nothing of the export's stays beside its name.
+        EXPECT_EQ(QFileInfo(out).dir().entryList({QLatin1Char('.') + QFileInfo(out).fileName() + QStringLiteral(".*")},
+                                                 QDir::Files | QDir::Hidden),
+                  QStringList());
         // Ended at the close's request: no failure is told.
         EXPECT_TRUE(home.boxes.shown.isEmpty()) << home.boxes.shown.join('|').toStdString();
         QFile::remove(out);

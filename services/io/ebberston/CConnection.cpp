@@ -375,18 +375,14 @@ void CConnection::HandleRequest()
 
 void CConnection::upload(const std::filesystem::path& target, bool append)
 {
-    namespace fs = std::filesystem;
     // One upload at a time writes a temporary file beside the target and
-    // replaces the target only once the whole body has arrived; a broken
-    // upload leaves the previous file as it was.
+    // replaces the target only once the whole body has arrived.
     std::lock_guard uploads(ctx_.uploadMutex);
-    const fs::path temp = fs::path(target).concat(".upload");
-    std::error_code ec;
-    fs::remove(temp, ec);
     // The files hold the module's user and password: the service's own
-    // user reads them, nobody else, from the first byte on.
-    const int made = mrv::platform::openSiteFile(temp, O_WRONLY | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                                 mrv::platform::kSecretFileMode);
+    // user reads them, nobody else, from the first byte on. Made new under
+    // a name nobody can guess beside the target.
+    mrv::platform::AtomicSiteFile out(target, mrv::platform::kSecretFileMode);
+    const int made = out.fd();
     bool copied = made >= 0;
     if (made >= 0 && append) {
         // Through the temporary's own descriptor: a copy of the file would
@@ -445,17 +441,9 @@ void CConnection::upload(const std::filesystem::path& target, bool append)
         }
         complete = complete && written;
     }
-    // The service obeys these files only while nobody but its own user can
-    // write them, and they hold a password: 0600 whatever the process's
-    // umask.
+    // A broken upload leaves the previous file as it was.
     if (complete)
-        complete = ::fchmod(made, 0600) == 0;
-    if (made >= 0)
-        complete = ::close(made) == 0 && complete;
-    if (complete)
-        fs::rename(temp, target, ec);
-    if (!complete || ec)
-        fs::remove(temp, ec);
+        out.commit();
     Send(kTextHeader);
 }
 

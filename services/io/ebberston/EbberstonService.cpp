@@ -19,12 +19,22 @@ EbberstonService::EbberstonService(std::filesystem::path home, vzemb::ModuleSett
 
 EbberstonService::~EbberstonService() { Stop(); }
 
-bool EbberstonService::Start()
+bool EbberstonService::Start(std::string* why)
 {
-    ipc_.Create(); // without the block the service still answers from zeros
+    // Without the block the module would answer from zeros and switch
+    // nothing: a failed start (an object another user made first is never
+    // taken).
+    std::string blockError;
+    if (ipc_.Create(&blockError) != 0) {
+        if (why)
+            *why = "the I/O block cannot be made: " + blockError;
+        return false;
+    }
     connections_ = std::make_unique<CConnectionArray>();
     listener_ = std::make_unique<CMainListener>(ctx_, *connections_);
     const bool listening = listener_->Start(ctx_.settings.bind, ctx_.settings.port);
+    if (!listening && why)
+        *why = "cannot listen on " + ctx_.settings.bind + ":" + std::to_string(ctx_.settings.port);
     monitor_ = std::make_unique<CInputMonitor>(ctx_);
     monitor_->Start();
     return listening;
@@ -78,11 +88,11 @@ int runEbberston(int argc, char** argv)
     });
     {
         EbberstonService service(platform::InstallationFolder::root(), vzemb::ModuleSettings::read());
-        if (!service.Start()) {
-            // A module that cannot be reached is a failed start, which the
-            // unit restarts, not a service that runs deaf.
-            std::fprintf(stderr, "ebberston: cannot listen on %s:%u\n", service.context().settings.bind.c_str(),
-                         static_cast<unsigned>(service.context().settings.port));
+        if (std::string why; !service.Start(&why)) {
+            // A module that cannot be reached, or that would answer from
+            // zeros, is a failed start, which the unit restarts, not a
+            // service that runs deaf.
+            std::fprintf(stderr, "ebberston: %s\n", why.c_str());
             return 1;
         }
         platform::ServiceHost::writePidFile(kServiceName);

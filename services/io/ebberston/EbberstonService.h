@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace mrv::ebberston {
 
@@ -17,8 +18,9 @@ class EbberstonService {
 public:
     explicit EbberstonService(std::filesystem::path home, vzemb::ModuleSettings settings);
     ~EbberstonService();
-    // false when the HTTP port cannot be bound (the monitor runs anyway).
-    bool Start();
+    // False with *why when the I/O block cannot be made (another user made
+    // it first) or the HTTP port cannot be bound (the monitor runs anyway).
+    bool Start(std::string* why = nullptr);
     void Stop();
     std::uint16_t httpPort() const { return listener_ ? listener_->port() : 0; }
     // Connections of the HTTP interface still running.

@@ -5,6 +5,7 @@
 #include "mrv/platform/SharedMemory.h"
 
 #include <cstring>
+#include <string>
 
 namespace mrv::vzemb {
 
@@ -16,18 +17,25 @@ SharedBlock::SharedBlock() = default;
 
 SharedBlock::~SharedBlock() { Close(); }
 
-int SharedBlock::Create()
+int SharedBlock::Create(std::string* error)
 {
     Close();
-    section_ = SharedMemory::create(kBlockName, kSectionSize);
-    if (section_ && section_->size() >= kBlockSize)
+    std::string why;
+    section_ = SharedMemory::create(kBlockName, kSectionSize, nullptr, &why);
+    if (section_ && section_->size() < kBlockSize) {
+        why = "the shared block is smaller than " + std::to_string(kBlockSize) + " bytes";
+        section_.reset();
+    }
+    if (section_)
         mutex_ = std::make_unique<NamedMutex>(kMutexName);
     if (mutex_)
-        inputEvent_ = NamedEvent::create(kInputEventName, NamedEvent::Reset::Auto);
+        inputEvent_ = NamedEvent::create(kInputEventName, NamedEvent::Reset::Auto, false, nullptr, &why);
     if (inputEvent_)
-        outputEvent_ = NamedEvent::create(kOutputEventName, NamedEvent::Reset::Auto);
+        outputEvent_ = NamedEvent::create(kOutputEventName, NamedEvent::Reset::Auto, false, nullptr, &why);
     if (!outputEvent_) {
         Close();
+        if (error)
+            *error = why;
         return -1;
     }
     return 0;

@@ -56,7 +56,7 @@ ZennorService::~ZennorService()
     block_.Close();
 }
 
-bool ZennorService::Start()
+bool ZennorService::Start(std::string* why)
 {
     // The camera and device records are read with the column lists of this
     // version of the suite (7.0, revision 63), on the local database.
@@ -64,12 +64,24 @@ bool ZennorService::Start()
     brennix::CGlobal::setGlobalRevision(0);
     brennix::CGlobal::setGlobalVersion(70);
     brennix::CGlobal::setGlobalRevision(63);
-    block_.Create();
+    // Without the block no alarm line would switch an input: a failed start
+    // (an object another user made first is never taken).
+    std::string blockError;
+    if (block_.Create(&blockError) != 0) {
+        if (why)
+            *why = "the I/O block cannot be made: " + blockError;
+        return false;
+    }
     tmrTCPAlarm_.start();
     tmrLoadConfig_.start(1000);
     const QHostAddress bind = settings_.inBind.empty() ? QHostAddress(QHostAddress::Any)
                                                        : QHostAddress(QString::fromStdString(settings_.inBind));
-    return server_->listen(bind, settings_.inPort);
+    if (server_->listen(bind, settings_.inPort))
+        return true;
+    if (why)
+        *why = "cannot listen for alarm lines on " + (settings_.inBind.empty() ? std::string("*") : settings_.inBind) +
+               ":" + std::to_string(settings_.inPort);
+    return false;
 }
 
 quint16 ZennorService::alarmPort() const { return server_->serverPort(); }
@@ -257,10 +269,10 @@ int runZennor(int argc, char** argv)
     {
         const vzemb::ModuleSettings settings = vzemb::ModuleSettings::read();
         ZennorService service(db, settings);
-        if (!service.Start()) {
-            // Deaf to every alarm line: a failed start, which the unit restarts.
-            std::fprintf(stderr, "zennor: cannot listen for alarm lines on %s:%u\n",
-                         settings.inBind.empty() ? "*" : settings.inBind.c_str(), static_cast<unsigned>(settings.inPort));
+        if (std::string why; !service.Start(&why)) {
+            // Deaf to every alarm line, or switching no input: a failed
+            // start, which the unit restarts.
+            std::fprintf(stderr, "zennor: %s\n", why.c_str());
             return 1;
         }
         platform::ServiceHost::writePidFile(kServiceName);

@@ -55,9 +55,10 @@ public:
                   QObject* parent = nullptr);
     ~ZennorService() override;
 
-    // Opens the shared block and listens for alarm lines; false when the
+    // Opens the shared block and listens for alarm lines; false with *why
+    // when the block cannot be made (another user made it first) or the
     // port cannot be bound. The first configuration check runs 1 s later.
-    bool Start();
+    bool Start(std::string* why = nullptr);
     quint16 alarmPort() const;
     // Alarm-line connections being read.
     int openConnections() const { return static_cast<int>(connections_.size()); }

@@ -89,7 +89,10 @@ bool AddressList::allowsHost(const std::string& host) const
 
 std::optional<std::string> AddressList::allowedAddress(const std::string& host) const
 {
-    if (host.empty())
+    // The relay connects over IPv4 alone: an IPv6 address, a v4-mapped one
+    // ("::ffff:127.0.0.1", which the resolver gives as its IPv4 address)
+    // included, is no target.
+    if (host.empty() || host.find(':') != std::string::npos)
         return std::nullopt;
     addrinfo hints{};
     hints.ai_family = AF_INET;

@@ -441,6 +441,12 @@ TEST(AllowList, TheMachinesOwnAddressesAreTargetsOnlyWhereAnEntryNamesThem)
     for (const char* host : {"localhost", "127.0.0.1", "0.0.0.0", "0", "2130706433", "0x7f000001", "::1", "::",
                              "::ffff:127.0.0.1", "fe80::1"})
         EXPECT_EQ(all.allowedAddress(host), std::nullopt) << host;
+    // Where the settings name an address, its v4-mapped IPv6 forms are still
+    // none: the relay connects over IPv4 alone.
+    const AddressList named = AddressList::parse("127.0.0.1/32,10.0.0.0/8");
+    EXPECT_EQ(named.allowedAddress("127.0.0.1"), std::optional<std::string>("127.0.0.1"));
+    for (const char* host : {"::ffff:127.0.0.1", "::ffff:7f00:1", "0:0:0:0:0:ffff:127.0.0.1", "::ffff:10.1.2.3"})
+        EXPECT_EQ(named.allowedAddress(host), std::nullopt) << host;
 }
 
 TEST(AllowList, TargetsArePinnedToTheCheckedAddress)

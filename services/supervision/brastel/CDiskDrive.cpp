@@ -80,20 +80,12 @@ std::int16_t CDiskDrive::SetGUID(const QString& identity)
     if (drive_.isEmpty())
         return -1;
     const QByteArray target = QFile::encodeName(drive_ + QLatin1String(kIdentityFile));
-    const QByteArray temporary = target + ".tmp";
-    ::unlink(temporary.constData());
-    const int fd = mrv::platform::openSiteFile(temporary.constData(), O_WRONLY | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+    // Written new under a name nobody can guess beside it, then renamed.
     const QByteArray bytes = identity.toLatin1();
-    bool ok = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        return -1;
-    }
-    return 0;
+    return mrv::platform::writeSiteFileAtomically(target.constData(),
+                                                  std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+               ? 0
+               : -1;
 }
 
 std::int32_t CDiskDrive::GetSerial() const

@@ -184,7 +184,7 @@ TEST(Leftovers, TheRunsEndNamesTheIdentityFilesWrittenAtMountPoints)
     const std::time_t now = std::time(nullptr);
     ASSERT_TRUE(write(older / "uvistal.id", now - 100));
     ASSERT_TRUE(write(base / "stamp", now - 50));
-    ASSERT_TRUE(write(plain / "uvistal.id.tmp", now));
+    ASSERT_TRUE(write(plain / ".uvistal.id.0123456789abcdef", now));
     ASSERT_TRUE(write(blank / "uvistal.id", now));
     ASSERT_TRUE(write(own / "uvistal.id", now));
     {
@@ -195,7 +195,7 @@ TEST(Leftovers, TheRunsEndNamesTheIdentityFilesWrittenAtMountPoints)
     }
     const auto found = mrv::test::driveIdentitiesSince((base / "mountinfo").string(), (base / "stamp").string(),
                                                        (base / "tmp").string());
-    EXPECT_EQ(found, (std::vector<std::string>{(plain / "uvistal.id.tmp").string(), (blank / "uvistal.id").string()}));
+    EXPECT_EQ(found, (std::vector<std::string>{(plain / ".uvistal.id.0123456789abcdef").string(), (blank / "uvistal.id").string()}));
     fs::remove_all(base);
 }
 

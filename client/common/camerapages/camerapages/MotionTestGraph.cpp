@@ -2,13 +2,12 @@
 
 #include "camerapages/MotionProfile.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSoundEffect>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -21,32 +20,23 @@ namespace {
 
 constexpr int kGraphBorder = 2;
 
-// A 50 ms tone of 500 Hz, written once per process for the level beep.
-QString beepFile()
+// A 50 ms tone of 500 Hz for the level beep, as a WAV file's bytes.
+QByteArray beepWave()
 {
-    static const QString path = [] {
-        const QString file = QDir(QDir::tempPath()).filePath(
-            QStringLiteral("mrv-detmov-beep-%1.wav").arg(QCoreApplication::applicationPid()));
-        const int rate = 8000, samples = rate / 20;
-        QByteArray pcm;
-        for (int i = 0; i < samples; ++i) {
-            const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 500 * i / rate));
-            pcm.append(static_cast<char>(v & 0xFF)).append(static_cast<char>((v >> 8) & 0xFF));
-        }
-        auto le = [](std::uint32_t v, int n) {
-            QByteArray b;
-            for (int i = 0; i < n; ++i)
-                b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-            return b;
-        };
-        QByteArray wav = "RIFF" + le(36 + pcm.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(rate, 4) +
-                         le(rate * 2, 4) + le(2, 2) + le(16, 2) + "data" + le(pcm.size(), 4) + pcm;
-        QFile out(file);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(wav);
-        return file;
-    }();
-    return path;
+    const int rate = 8000, samples = rate / 20;
+    QByteArray pcm;
+    for (int i = 0; i < samples; ++i) {
+        const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 500 * i / rate));
+        pcm.append(static_cast<char>(v & 0xFF)).append(static_cast<char>((v >> 8) & 0xFF));
+    }
+    auto le = [](std::uint32_t v, int n) {
+        QByteArray b;
+        for (int i = 0; i < n; ++i)
+            b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return b;
+    };
+    return "RIFF" + le(36 + pcm.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(rate, 4) +
+           le(rate * 2, 4) + le(2, 2) + le(16, 2) + "data" + le(pcm.size(), 4) + pcm;
 }
 
 } // namespace
@@ -79,8 +69,17 @@ MotionTestGraph::MotionTestGraph(QWidget* parent, const QRect& geometry) : QFram
     graphX_ = 0;
     clearBars();
 
+    // The sound plays from a file: one made new under a name nobody can
+    // guess, the graph's own, removed with it.
     sound_ = new QSoundEffect(this);
-    sound_->setSource(QUrl::fromLocalFile(beepFile()));
+    beepFile_ = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("mrv-beep-XXXXXX.wav")));
+    if (beepFile_->open() && beepFile_->write(beepWave()) > 0 && beepFile_->flush())
+        sound_->setSource(QUrl::fromLocalFile(beepFile_->fileName()));
+}
+
+MotionTestGraph::~MotionTestGraph()
+{
+    delete sound_; // before its file goes
 }
 
 void MotionTestGraph::resizeEvent(QResizeEvent* event)

@@ -6,8 +6,11 @@
 #include <QFrame>
 #include <QImage>
 
+#include <memory>
+
 class QLabel;
 class QSoundEffect;
+class QTemporaryFile;
 
 namespace mrv::client {
 
@@ -16,6 +19,7 @@ class MotionTestGraph : public QFrame {
 public:
     // The graph at `geometry` on `parent`, its line in the middle.
     MotionTestGraph(QWidget* parent, const QRect& geometry);
+    ~MotionTestGraph() override;
 
     QFrame* Sh = nullptr;     // threshold line
     QLabel* Shape2 = nullptr; // level marker
@@ -57,6 +61,7 @@ private:
     bool markerRed_ = false;
     int beeps_ = 0;
     QSoundEffect* sound_ = nullptr;
+    std::unique_ptr<QTemporaryFile> beepFile_; // what sound_ plays
 };
 
 } // namespace mrv::client

@@ -11,6 +11,11 @@
 
 #include "MorvaneCamControl/CMorvaneCamCtrl.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -108,6 +113,44 @@ TEST(MotionZoneEditor, PointerSelectsAndTheTestHidesTheBoxes)
     zones.RemoveZone(1);
     zones.ShowAfterTest();
     EXPECT_EQ(zones.shownZones().size(), 1u);
+}
+
+// The graph's tone is written to a file of its own, made new: a link another
+// user put at a name it could guess never takes the tone, and nothing of
+// the graph's stays in the temporary folder once it goes. Before, the tone
+// went to "mrv-detmov-beep-<pid>.wav" through whatever lay there, and the
+// file stayed for good.
+TEST(MotionTestGraph, ItsToneFileIsItsOwnAndGoesWithIt)
+{
+    mrv::desktoptest::ensureApp();
+    QTemporaryDir temp, elsewhere;
+    ASSERT_TRUE(temp.isValid() && elsewhere.isValid());
+    const QString victim = elsewhere.filePath(QStringLiteral("mine"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    const QString planted =
+        temp.filePath(QStringLiteral("mrv-detmov-beep-%1.wav").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QFile::link(victim, planted));
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    QStringList during;
+    {
+        MotionTestGraph graph(nullptr, QRect(0, 0, 102, 270));
+        during = QDir(temp.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    }
+    const QStringList after = QDir(temp.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    if (before.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", before);
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("mine")) << "the tone went through the link";
+    EXPECT_EQ(during.size(), 2) << "the graph wrote its tone to no file of its own: " << during.join(' ').toStdString();
+    EXPECT_EQ(after, QStringList{QFileInfo(planted).fileName()}) << "the tone file stayed";
 }
 
 // The line follows a left drag inside the graph and sets the threshold; a

@@ -389,7 +389,8 @@ protected:
         // a recording's events (the alarm's text) go into the file as
         // subtitles. Each taken as proposed.
         const QString avi = site_->folder() + QStringLiteral("/operator/") + (saved.isEmpty() ? name : saved);
-        const auto written = [&] { return QFileInfo::exists(avi) && !QFileInfo::exists(avi + QStringLiteral(".part")); };
+        // The export takes its name only when whole.
+        const auto written = [&] { return QFileInfo::exists(avi); };
         QStringList answered = known + QStringList{save};
         for (;;) {
             const QString asked = waitFor(

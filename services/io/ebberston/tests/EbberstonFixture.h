@@ -74,6 +74,17 @@ inline std::string readAll(int fd)
     return readUntil(fd, [](const std::string&) { return false; });
 }
 
+// The temporary file an upload of `name` writes beside it in `home`, made
+// new under a name nobody can guess (".<name>.<random>"); empty when none.
+inline std::filesystem::path uploadTemporary(const std::filesystem::path& home, const std::string& name)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(home, ec))
+        if (entry.path().filename().string().rfind("." + name + ".", 0) == 0)
+            return entry.path();
+    return {};
+}
+
 inline bool waitFor(const std::function<bool()>& cond, std::chrono::seconds limit = std::chrono::seconds(30))
 {
     const auto until = std::chrono::steady_clock::now() + limit;

@@ -61,7 +61,7 @@ TEST_F(Module, UploadsReplaceTheFileOnlyWhenComplete)
     post("/cgi-bin/config/setaapp.cgi", "#SSTART2\n", true);
     post("/cgi-bin/config/appendaapp.cgi", "#SSTART3\n", true);
     EXPECT_EQ(readFile("alarm_app"), "#SSTART1\n#ACTION=a;TP=0;\n");
-    EXPECT_FALSE(std::filesystem::exists(home_ / "alarm_app.upload"));
+    EXPECT_EQ(ebbtest::uploadTemporary(home_, "alarm_app"), std::filesystem::path()) << "the broken upload's file stayed";
 
     EXPECT_EQ(post("/cgi-bin/config/setconfig.cgi", "PRE=5\n"), kTextHeader) << "ends by Content-Length";
     EXPECT_EQ(get("/cgi-bin/config/getconfig.cgi"), std::string(kTextHeader) + "PRE=5\n");
@@ -86,10 +86,11 @@ TEST_F(Module, AnAppendsTemporaryFileIsTheServicesAloneFromItsFirstByte)
     ASSERT_GE(fd, 0);
     ebbtest::sendAll(fd, "POST /cgi-bin/config/appendaapp.cgi HTTP/1.0\r\n" + ebbtest::basic("root", "yoft") +
                     "Content-Length: 100\r\n\r\n#ACTION=a;");
-    const auto temp = home_ / "alarm_app.upload";
+    std::filesystem::path temp;
     std::error_code ec;
     auto copied = [&] {
-        const auto size = std::filesystem::file_size(temp, ec);
+        temp = ebbtest::uploadTemporary(home_, "alarm_app");
+        const auto size = temp.empty() ? 0 : std::filesystem::file_size(temp, ec);
         return !ec && size >= 23;
     };
     for (int i = 0; i < 30000 && !copied(); ++i)

@@ -64,7 +64,7 @@ TEST_F(Module, UploadsRunOneAtATime)
     // The first upload has sent part of its body and waits for the rest.
     const int first = ebbtest::connectTo(service_->httpPort());
     ebbtest::sendAll(first, uploadHead(100) + "#SSTART1\n");
-    ASSERT_TRUE(ebbtest::waitFor([&] { return std::filesystem::exists(home_ / "alarm_app.upload"); }));
+    ASSERT_TRUE(ebbtest::waitFor([&] { return !ebbtest::uploadTemporary(home_, "alarm_app").empty(); }));
     // A second, complete upload waits for the first to end.
     const int second = ebbtest::connectTo(service_->httpPort());
     ebbtest::sendAll(second, uploadHead(10) + "#SSTART2\n" + std::string(1, '\0'));
@@ -79,7 +79,7 @@ TEST_F(Module, UploadsRunOneAtATime)
     ::close(first);
     ::close(second);
     EXPECT_EQ(readFile("alarm_app"), "#SSTART2\n") << "the later upload replaced the earlier one";
-    EXPECT_FALSE(std::filesystem::exists(home_ / "alarm_app.upload"));
+    EXPECT_EQ(ebbtest::uploadTemporary(home_, "alarm_app"), std::filesystem::path());
 }
 
 TEST_F(Module, HundredAndFirstConnectionIsClosedWithoutAReply)

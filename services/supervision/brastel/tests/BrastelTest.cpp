@@ -12,6 +12,7 @@
 #include "mrv/platform/Registry.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -317,7 +318,7 @@ TEST_F(DiskMonitorService, TheFirstSweepStampsEveryDriveAndChangesNoRow)
     for (int n : {1, 2}) {
         const QString d = disks_->mountPoint(n);
         EXPECT_EQ(QString::fromLatin1(readFile(d + "uvistal.id")), id) << n;
-        EXPECT_FALSE(QFileInfo::exists(d + "uvistal.id.tmp"));
+        EXPECT_EQ(QDir(d).entryList({QStringLiteral(".uvistal.id.*")}, QDir::Files | QDir::Hidden), QStringList()) << n;
         EXPECT_EQ(setting("DISK" + d + "SERIAL"), serialOf(disks_->image(n))) << n;
         int code = 0;
         const QString out = runTool({"diskmon", "drive", d}, &code);

@@ -28,7 +28,8 @@ std::vector<std::string> endMarkedProcesses(bool mine, bool orphaned);
 // platform library makes them.
 std::string installationKey(const std::string& folder);
 
-// The disk monitor's identity files ("uvistal.id", and its ".tmp") at the
+// The disk monitor's identity files ("uvistal.id", and the new one it writes
+// beside it, ".uvistal.id.<random>") at the
 // root of a mount point of `mountinfo` (a /proc/<pid>/mountinfo) that were
 // written since `stamp` was: a test that stamps a disk of the machine wrote
 // outside its own folders. Mount points inside `tempFolder`, where the

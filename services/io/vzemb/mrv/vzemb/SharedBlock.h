@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace mrv::platform {
 class NamedEvent;
@@ -47,8 +48,9 @@ public:
 
     // Each returns 0 on success and -1 on failure.
     // Creates or opens the section, the mutex and the two events, in that
-    // order; on a failure closes what it opened.
-    int Create();
+    // order; on a failure closes what it opened and says why in *error (an
+    // object another user made first is never taken).
+    int Create(std::string* error = nullptr);
     // Waits up to the lock time-out (1000 ms) for the mutex.
     int Lock();
     // Section -> local copy (only between Lock and Unlock).
