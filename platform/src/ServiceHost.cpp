@@ -160,26 +160,35 @@ ServiceDescription ServiceHost::nativeDescription(std::string name, std::string 
     return desc;
 }
 
-std::optional<int> ServiceHost::handleNativeSwitch(NativeAction action, const ServiceDescription& desc, std::FILE* out)
+std::optional<int> ServiceHost::handleNativeSwitch(NativeAction action, const ServiceDescription& desc, std::FILE* out,
+                                                   std::FILE* err)
 {
     bool done = true;
+    std::string why;
+    const char* failed = nullptr;
     switch (action) {
     case NativeAction::Service:
     case NativeAction::Debug:
         return std::nullopt;
     case NativeAction::Install:
-        done = install(desc);
+        done = install(desc, &why);
         std::fputs(done ? "\n\nService Installed Successfully\n" : "\n\nError Installing Service\n", out);
+        failed = "cannot install the service";
         break;
     case NativeAction::Uninstall:
-        done = uninstall(desc.name);
+        done = uninstall(desc.name, &why);
         std::fputs(done ? "\n\nService Uninstalled Successfully\n" : "\n\nError Uninstalling Service\n", out);
+        failed = "cannot remove the service";
         break;
     case NativeAction::Unknown:
         std::fputs(nativeUsageText(), out);
         break;
     }
     std::fflush(out);
+    if (!done) {
+        std::fprintf(err, "%s: %s: %s\n", desc.name.c_str(), failed, why.c_str());
+        std::fflush(err);
+    }
     return done ? 0 : 1;
 }
 

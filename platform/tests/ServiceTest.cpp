@@ -145,15 +145,21 @@ TEST(ServiceHost, NativeSwitchesInstallWithAlwaysRestartAndPrintTheirLines)
     ServiceHome home;
     const ServiceDescription desc = ServiceHost::nativeDescription("mrvnativetest", "Native test");
     std::optional<int> code;
+    std::string errors;
     const auto run = [&](ServiceHost::NativeAction action, bool* handled) {
         char* text = nullptr;
-        std::size_t size = 0;
+        char* errText = nullptr;
+        std::size_t size = 0, errSize = 0;
         std::FILE* out = ::open_memstream(&text, &size);
-        code = ServiceHost::handleNativeSwitch(action, desc, out);
+        std::FILE* err = ::open_memstream(&errText, &errSize);
+        code = ServiceHost::handleNativeSwitch(action, desc, out, err);
         *handled = code.has_value();
         std::fclose(out);
+        std::fclose(err);
         std::string result(text, size);
+        errors.assign(errText, errSize);
         std::free(text);
+        std::free(errText);
         return result;
     };
     bool handled = false;
@@ -177,12 +183,21 @@ TEST(ServiceHost, NativeSwitchesInstallWithAlwaysRestartAndPrintTheirLines)
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(fs::exists(home.dir() / "units" / "mrvnativetest.service"));
 
+    EXPECT_EQ(errors, "");
+
     // A unit folder that cannot be written: the failure is printed and is
-    // the exit code too.
+    // the exit code too, and standard error names the folder and the reason.
     fs::remove_all(home.dir() / "units");
     { std::ofstream blocker(home.dir() / "units"); }
     EXPECT_EQ(run(ServiceHost::NativeAction::Install, &handled), "\n\nError Installing Service\n");
     EXPECT_EQ(code, 1);
+    const std::string named = "mrvnativetest: cannot install the service: cannot write " +
+                              (home.dir() / "units" / "mrvnativetest.service").string() + ": ";
+    EXPECT_EQ(errors.rfind(named, 0), 0u) << errors;
+    EXPECT_GT(errors.size(), named.size() + 1) << "the reason: " << errors;
+    EXPECT_EQ(run(ServiceHost::NativeAction::Uninstall, &handled), "\n\nError Uninstalling Service\n");
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(errors, "mrvnativetest: cannot remove the service: service mrvnativetest is not installed\n");
 }
 
 TEST(ServiceHost, UnitTextCarriesRestartActionsDependenciesAndArguments)

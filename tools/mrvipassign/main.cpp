@@ -55,6 +55,8 @@ namespace {
 enum Exit { kDone = 0, kNotTaken = 1, kBadArguments = 2, kSystemFailure = 3, kStopped = 4 };
 
 constexpr std::uint16_t kBootpServerPort = 67;
+// What gives the helper its capabilities, as the README's step says.
+constexpr const char* kInstallStep = "as root, run scripts/install-capabilities.sh on the folder of the programs";
 constexpr std::size_t kMaxDevices = 256;
 constexpr int kProbeWaitMs = 2000;
 constexpr int kAttemptWaitMs = 3000;
@@ -219,7 +221,7 @@ int listen(const Interface& iface)
         const int err = errno;
         std::string why = sysError("cannot bind UDP port 67 on " + iface.name, err);
         if (err == EACCES)
-            why += " (the helper needs cap_net_bind_service: run the install step as root)";
+            why += std::string(" (the helper needs cap_net_bind_service: ") + kInstallStep + ")";
         else if (err == EADDRINUSE)
             why += " (another program, a DHCP server perhaps, holds the port)";
         fail(kSystemFailure, why);
@@ -363,8 +365,8 @@ public:
         const int err = netlink.request(&m.header, [](const nlmsghdr*) {});
         if (err)
             fail(kSystemFailure, sysError("cannot add the neighbour entry " + ipText(ip) + " on " + iface.name, err) +
-                                     (err == EPERM ? " (the helper needs cap_net_admin: run the install step as root)"
-                                                   : ""));
+                                     (err == EPERM ? std::string(" (the helper needs cap_net_admin: ") + kInstallStep + ")"
+                                                   : std::string()));
     }
     ~StaticNeighbour()
     {

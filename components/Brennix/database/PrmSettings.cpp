@@ -58,4 +58,12 @@ std::int16_t SetPrm(C_DBConnection& connection, const QString& key, const QStrin
     return connection.Execute(sql) == 0 ? -1 : 0;
 }
 
+QString SitePort(C_DBConnection& connection, const QString& key, int def)
+{
+    const QString value = GetPrmDef(connection, key, QString()).trimmed();
+    bool ok = false;
+    const int port = value.toInt(&ok);
+    return QString::number(ok && port >= 1 && port <= 65535 ? port : def);
+}
+
 } // namespace mrv::brennix

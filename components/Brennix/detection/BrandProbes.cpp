@@ -790,16 +790,26 @@ bool acceptableModel(const QString& model, const QString& brand)
            !rest.contains(QLatin1Char('"')) && !rest.contains(QLatin1Char('<')) && !rest.contains(QLatin1Char('>'));
 }
 
-bool deviceModelReply(const QString& text)
+bool hasModelForm(const QString& text)
 {
     const QString t = text.trimmed();
-    if (isErrorPage(t) || t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')))
+    if (isErrorPage(t))
         return false;
-    for (const char* word : {"error", "unknown", "invalid", "not supported", "unsupported", "denied", "forbidden",
-                             "unauthorized", "bad request", "failed"})
-        if (t.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return false;
-    return true;
+    bool modelNumber = false;
+    for (const QString& word : t.split(QLatin1Char(' '))) {
+        bool letter = false, digit = false;
+        for (const QChar c : word) {
+            const bool ascii = c.unicode() < 128;
+            letter = letter || (ascii && c.isLetter());
+            digit = digit || (ascii && c.isDigit());
+            if (!ascii || !(c.isLetterOrNumber() || c == u'-' || c == u'.' || c == u'_' || c == u'+'))
+                return false; // no name of a model: a sentence, a page, a list of values
+        }
+        if (word.isEmpty())
+            return false; // blanks in a row
+        modelNumber = modelNumber || (letter && digit);
+    }
+    return modelNumber;
 }
 
 } // namespace mrv::brennix::detection

@@ -76,10 +76,13 @@ bool isErrorPage(const QString& text);
 // The model acceptance check: the model without the brand key is 3 to 50
 // characters (trimmed) and holds no backspace, double quote, "<" or ">".
 bool acceptableModel(const QString& model, const QString& brand);
-// Whether an I/O device's answer to the model request can be a model: one
-// line that says no error ("UNKNOWN COMMAND", "Error: ...", "invalid ...",
-// "not supported" are what other devices and web servers answer to a
-// request they do not serve).
-bool deviceModelReply(const QString& text);
+// Whether an I/O device's answer to the model request has a model's own
+// form: the whole answer (blanks around it aside) is a model name, one or
+// more words of ASCII letters, digits, "-", ".", "_" and "+" one blank
+// apart, at least one of them a model number that mixes letters and digits
+// ("ioLogik E1214", "E2210", "NE-4110S"). What other devices and web servers
+// answer to a request they do not serve ("Bad command", "NAK", "ERR 42",
+// "UNKNOWN COMMAND", "Error: ...") has no such number or holds other signs.
+bool hasModelForm(const QString& text);
 
 } // namespace mrv::brennix::detection

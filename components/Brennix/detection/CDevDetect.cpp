@@ -49,7 +49,7 @@ void CDevDetect::answerReady()
     try {
         const QString text = answerText();
         if (m_Stage == 0) {
-            if (!detection::deviceModelReply(text))
+            if (!detection::hasModelForm(text))
                 return requestFailed(-1, 0);
             m_Dev->setModel(text.trimmed());
             m_Dev->LoadCfgFromDb();

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,7 +169,26 @@ bool RecordingRoots::holdsFolder(const std::string& folder) const
     const fs::path resolved = local.empty() ? fs::path() : fs::canonical(local, ec);
     if (local.empty() || ec)
         return false;
-    return std::any_of(roots_.begin(), roots_.end(), [&](const fs::path& root) { return IsPathUnder(resolved, root); });
+    if (std::any_of(roots_.begin(), roots_.end(), [&](const fs::path& root) { return IsPathUnder(resolved, root); }))
+        return true;
+    // A folder is known by its device and inode, as the retention tool tells
+    // an archive from the recording's own folder: a bind mount or a second
+    // mount of a root, or a folder below one, is that root under another
+    // name.
+    std::vector<std::pair<dev_t, ino_t>> roots;
+    for (const fs::path& root : roots_) {
+        struct stat st {};
+        if (::stat(root.c_str(), &st) == 0)
+            roots.emplace_back(st.st_dev, st.st_ino);
+    }
+    for (fs::path p = resolved;; p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0 &&
+            std::find(roots.begin(), roots.end(), std::make_pair(st.st_dev, st.st_ino)) != roots.end())
+            return true;
+        if (p == p.parent_path())
+            return false;
+    }
 }
 
 bool RecordingRoots::contains(const std::string& base) const

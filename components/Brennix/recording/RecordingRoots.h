@@ -47,8 +47,10 @@ public:
     int openFolderOf(const std::string& base) const;
     bool contains(const std::string& base) const;
     // Whether `folder` (a share path through its mount point; links
-    // followed) is one of the roots or lies below one: no place to copy
-    // recordings to, as an archive, where they would land on recordings.
+    // followed) is one of the roots or lies below one, the folders compared
+    // by their device and inode too (a bind mount of a root is that root): no
+    // place to copy recordings to, as an archive, where they would land on
+    // recordings. The archive dialogs and the retention tool ask it alike.
     bool holdsFolder(const std::string& folder) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "channel/RemoteChannel.h"
 #include "database/DateValue.h"
+#include "recording/TimeHelpers.h"
 #include "util/LittleEndian.h"
 
 #include "mrv/platform/NamedMutex.h"
@@ -59,6 +60,22 @@ QString TimeText(const QDateTime& local)
     if (local.time() == QTime(0, 0))
         return date;
     return date + QLatin1Char(' ') + local.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString RecordingStartText(std::int64_t utcFileTime)
+{
+    if (utcFileTime <= 0)
+        return {};
+    const double utc = brennix::modTimeFuncs::FileTimeToDate(utcFileTime).date;
+    return TimeText(brennix::fromDayNumber(brennix::modTimeZones::UTCToLocal(utc)));
+}
+
+QString RecordingEndText(std::int64_t utcFileTime)
+{
+    if (utcFileTime <= 0)
+        return {};
+    const double utc = brennix::modTimeFuncs::FileTimeToDateUp(utcFileTime);
+    return TimeText(brennix::fromDayNumber(brennix::modTimeZones::UTCToLocal(utc)));
 }
 
 UserLogWriter::UserLogWriter(QString source)

@@ -96,6 +96,12 @@ private:
 // and the time to the second, the date alone at midnight, as the recordings
 // list shows it. Empty for an invalid time.
 QString TimeText(const QDateTime& local);
+// A recording's start and end (UTC FILETIMEs) as an entry writes them: local
+// time in TimeText's form; the start cut to its second and the end rounded up
+// to the next whole second, as the recording's row keeps them, so that an
+// entry and the recordings list give one end. Empty for no time.
+QString RecordingStartText(std::int64_t utcFileTime);
+QString RecordingEndText(std::int64_t utcFileTime);
 
 // The process's own writer and its routines.
 namespace gbl_funcs {

@@ -71,9 +71,7 @@ QString urlItem(const QString& url, const char* name)
 
 QString FrmNotify::SiteAlarmPort()
 {
-    const QString port = mrv::brennix::GetPrmDef(mdl_main::Db(), QStringLiteral("ALMPORT"),
-                                                  QLatin1String(kDefaultPort)).trimmed();
-    return ReadsAsNumber(port) ? port : QLatin1String(kDefaultPort);
+    return mrv::brennix::SitePort(mdl_main::Db(), QStringLiteral("ALMPORT"), QString::fromLatin1(kDefaultPort).toInt());
 }
 
 QString FrmNotify::ThisMachinesAddress()

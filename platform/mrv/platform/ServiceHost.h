@@ -66,12 +66,14 @@ public:
     // running executable.
     static ServiceDescription nativeDescription(std::string name, std::string displayName);
     // Carries out -install / -uninstall / an unknown word of a native service
-    // and prints its result line (or the usage text) to `out`. Returns the
-    // program's exit code: 0, or 1 when the install or uninstall failed (an
-    // installer's script must see the failure, not only the printed line);
-    // nothing for Service and Debug, which the caller runs itself.
+    // and prints its result line (or the usage text) to `out`; a failure
+    // also names what failed and why (the file, the system's reason) on
+    // `err`, as the other services say it. Returns the program's exit code:
+    // 0, or 1 when the install or uninstall failed (an installer's script
+    // must see the failure, not only the printed line); nothing for Service
+    // and Debug, which the caller runs itself.
     static std::optional<int> handleNativeSwitch(NativeAction action, const ServiceDescription& desc,
-                                                 std::FILE* out = stdout);
+                                                 std::FILE* out = stdout, std::FILE* err = stderr);
     // Installs SIGTERM/SIGINT handlers that set the stop flag and call
     // `onStop` (from a safe context, not inside the signal handler: on a
     // thread of its own, so Qt services post to their event loop from it).

@@ -34,9 +34,14 @@ using mrv::brennix::C_Rcd;
 using mrv::brennix::Sql;
 using mrv::lang::mdl_ml::GetTextOrEnglish;
 
-QString fileTimeText(std::int64_t fileTime)
+// A recording's start cut to its second, its end rounded up to the next, as
+// its row keeps them.
+QString fileTimeText(std::int64_t fileTime, bool end = false)
 {
-    return fileTime > 0 ? frmrecording::DateText(mrv::brennix::modTimeFuncs::FileTimeToDate(fileTime).date) : QString();
+    if (fileTime <= 0)
+        return {};
+    return frmrecording::DateText(end ? mrv::brennix::modTimeFuncs::FileTimeToDateUp(fileTime)
+                                      : mrv::brennix::modTimeFuncs::FileTimeToDate(fileTime).date);
 }
 
 } // namespace
@@ -76,7 +81,7 @@ frmRecInfo::Times frmRecInfo::RowTimes(const QVariant& start, const QVariant& en
         return stored.isEmpty() ? fromFiles : stored;
     };
     return {rowOr(frmrecording::StoredDateText(start), fileTimeText(rec.StartTime())),
-            rowOr(frmrecording::StoredDateText(end), fileTimeText(rec.EndTime())),
+            rowOr(frmrecording::StoredDateText(end), fileTimeText(rec.EndTime(), true)),
             rowOr(frmrecording::StoredDurationText(duration), DurationText(rec.StartTime(), rec.EndTime()))};
 }
 

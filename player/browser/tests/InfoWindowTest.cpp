@@ -10,6 +10,8 @@
 #include "mrvlogin/frmPassword.h"
 
 #include "recording/CActiveRecording.h"
+#include "recording/CRecording.h"
+#include "recording/TimeHelpers.h"
 
 #include <QDir>
 #include <QImage>
@@ -98,6 +100,28 @@ TEST(RecordingInfo, TimesAreTheListsTimes)
     EXPECT_EQ(info.lblDuration->text(), row->text(frmrecording::ColDuration));
     EXPECT_EQ(info.lblDuration->text(), QStringLiteral("00:00:39"));
     EXPECT_TRUE(info.lblInitTime->text().endsWith(QStringLiteral("12:00:00"))) << info.lblInitTime->text().toStdString();
+}
+
+// A row without times: the files' times, the end rounded up to the second as
+// a row keeps it (the last frame 80 ms after the whole-second start ends on
+// the next second), never the second before.
+TEST(RecordingInfo, WithoutTheRowsTimesTheEndIsTheFilesRoundedUp)
+{
+    BrowserHome home;
+    const QString base = writeRecording(home.path(QStringLiteral("rec")), mdl_wm::KeyOf("Wm-Secret-1"), 3);
+    home.exec(mrv::brennix::Sql("insert into recs (id,camid,rectype,frames,\"file\",wm,\"lock\",whenexpired) "
+                                "values (1,2,1,3,?,0,0,-1)")
+              << base + ".dsc");
+    frmRecInfo info;
+    ASSERT_TRUE(info.LoadRecording(1)) << info.LoadError().toStdString();
+    const std::int64_t start = info.RecDSC()->StartTime();
+    ASSERT_EQ(start % 10000000, 0);
+    ASSERT_EQ(info.RecDSC()->EndTime(), start + 800000);
+    const auto text = [](std::int64_t t) {
+        return frmrecording::DateText(mrv::brennix::modTimeFuncs::FileTimeToDate(t).date);
+    };
+    EXPECT_EQ(info.lblInitTime->text(), text(start));
+    EXPECT_EQ(info.lblEndTime->text(), text(start + 10000000));
 }
 
 TEST(RecordingInfo, FormatAndDurationNames)

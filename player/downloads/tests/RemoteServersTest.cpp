@@ -208,6 +208,27 @@ TEST(frmRmtServer, ListsChoosesAndSavesServers)
     }
 }
 
+// A new server and an entry without a port are proposed the site's
+// publishing port, where its services listen; 900 only where none is set.
+TEST(frmRmtServer, ProposesTheSitesPublishingPort)
+{
+    SessionHome home;
+    home.exec("insert into rmtsrvrs (server,url,port) values ('Old','10.0.0.6',NULL)");
+    const struct {
+        const char* setting; // nullptr: no row
+        const char* proposed;
+    } cases[] = {{nullptr, "900"}, {"9900", "9900"}, {" 9901 ", "9901"}, {"", "900"}, {"x", "900"}, {"70000", "900"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(none)");
+        home.exec("delete from prms where nm = 'PUBPORT'");
+        if (c.setting)
+            home.exec(mrv::brennix::Sql("insert into prms (nm, val) values ('PUBPORT', ?)") << QString(c.setting));
+        frmRmtServer dialog;
+        EXPECT_EQ(dialog.txtPortSvc->text(), QString(c.proposed));
+        EXPECT_EQ(texts(dialog.LvwServers), QStringList{"Old|10.0.0.6|" + QString(c.proposed)});
+    }
+}
+
 TEST(frmRmtServer, DeletesTheSelectedServersAfterAsking)
 {
     SessionHome home;

@@ -279,7 +279,8 @@ void frmmosaico::writeOpened() const
 {
     writeUserLog(5009, m_FileName + QLatin1Char('\t') + m_CameraName + QLatin1Char('\t') +
                            session::RecTypeName(static_cast<std::int16_t>(m_RecType)) + QLatin1Char('\t') +
-                           logTime(rec_->StartTimeUTC()) + QLatin1Char('\t') + logTime(rec_->EndTimeUTC()));
+                           mrv::userlog::RecordingStartText(rec_->StartTimeUTC()) + QLatin1Char('\t') +
+                           mrv::userlog::RecordingEndText(rec_->EndTimeUTC()));
 }
 
 bool frmmosaico::bind(const QString& brand, const QString& model, const QVariant& cadtime, const QString& wm)

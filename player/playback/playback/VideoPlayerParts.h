@@ -34,9 +34,8 @@ inline void writeUserLog(std::int32_t id, const QString& text)
 
 // A UTC FILETIME as the local date and time a person reads.
 QString localText(std::int64_t utc);
-// A UTC FILETIME as local time, and as the user log writes it.
+// A UTC FILETIME as local time.
 QDateTime localTime(std::int64_t utc);
-QString logTime(std::int64_t utc);
 
 inline std::int64_t frameTime(mrv::brennix::CRecording& rec, std::int32_t n)
 {

@@ -67,8 +67,6 @@ QString video_parts::localText(std::int64_t utc)
            dt.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString video_parts::logTime(std::int64_t utc) { return mrv::userlog::TimeText(localTime(utc)); }
-
 frmVideoPlayer::frmVideoPlayer(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     construct();
@@ -471,7 +469,8 @@ void frmVideoPlayer::bindRecording(std::unique_ptr<CRecording> owned, CRecording
         LoadTextEvents();
         writeUserLog(5054, logLabel_ + QLatin1Char('\t') + camName_ + QLatin1Char('\t') +
                                session::RecTypeName(static_cast<std::int16_t>(recType_)) + QLatin1Char('\t') +
-                               logTime(rec_->StartTimeUTC()) + QLatin1Char('\t') + logTime(rec_->EndTimeUTC()));
+                               mrv::userlog::RecordingStartText(rec_->StartTimeUTC()) + QLatin1Char('\t') +
+                               mrv::userlog::RecordingEndText(rec_->EndTimeUTC()));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "camera/RecordValues.h"
 #include "database/C_DBConnection.h"
 #include "database/C_Rcd.h"
+#include "database/PrmSettings.h"
 #include "database/Sql.h"
 #include "security/Security.h"
 
@@ -133,7 +134,8 @@ frmRmtServer::frmRmtServer(QWidget* parent) : QDialog(parent)
     TxtNm = field("TxtNm", Frame1);
     txtUrl = field("txtUrl", Frame1);
     txtPortSvc = field("txtPortSvc", Frame1);
-    txtPortSvc->setText(QStringLiteral("900"));
+    // The site's publishing port, where its services listen.
+    txtPortSvc->setText(sitePort());
     txtPortSvc->setAlignment(Qt::AlignRight);
     txtPortSvc->setMaxLength(5);
     TxtPwd = field("TxtPwd", Frame1);
@@ -172,6 +174,8 @@ frmRmtServer::frmRmtServer(QWidget* parent) : QDialog(parent)
     setFixedSize(365, 403);
 }
 
+QString frmRmtServer::sitePort() { return bx::SitePort(session::Db(), QStringLiteral("PUBPORT"), kDefaultPort); }
+
 void frmRmtServer::load()
 {
     bx::C_Rcd rcd;
@@ -184,7 +188,7 @@ void frmRmtServer::load()
     for (; !rcd.RECEOF(); rcd.MoveNext()) {
         const QVariant port = rcd.Values(3);
         auto* item = new QTreeWidgetItem(LvwServers, {rcd.Values(0).toString(), rcd.Values(1).toString(),
-                                                      port.isNull() ? QStringLiteral("900") : port.toString()});
+                                                      port.isNull() ? sitePort() : port.toString()});
         item->setData(0, kPasswordRole, UnprotectPassword(rcd.Values(2).toString()));
     }
     rcd.CloseRcd();

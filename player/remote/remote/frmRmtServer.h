@@ -35,6 +35,11 @@ public:
     static QString ProtectPassword(const QString& password);
     static QString UnprotectPassword(const QString& stored);
 
+    // The port a new server and an entry without one get: the site's
+    // publishing port (setting PUBPORT), kDefaultPort where none is set.
+    static constexpr int kDefaultPort = 900;
+    static QString sitePort();
+
     QLabel* Label3 = nullptr;
     QTreeWidget* LvwServers = nullptr;
     QPushButton* Command1 = nullptr;

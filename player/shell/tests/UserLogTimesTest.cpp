@@ -3,7 +3,9 @@
 // the smart search.
 #include "TessaroFixture.h"
 
+#include "browser/frmrecording.h"
 #include "navigator/frmmosaico.h"
+#include "recording/TimeHelpers.h"
 
 #include "mrvuserlog/UserLogWriter.h"
 
@@ -75,6 +77,15 @@ TEST(TessaroUserLog, EveryEntryWritesARecordingsTimesOneWay)
             EXPECT_EQ(f[c.end], first[4]);
         }
     }
+    // The end is the recording row's: the last frame's second rounded up, as
+    // the recordings list shows it, never the second before.
+    std::int64_t lastFrame = 0;
+    for (const QString& line : home.tool({"rec", "info", home.path(QStringLiteral("rec/times.dsc"))}).out.split('\n'))
+        if (line.startsWith(QStringLiteral("end_utc=")))
+            lastFrame = line.mid(8).toLongLong();
+    ASSERT_GT(lastFrame, 0);
+    const double rowEnd = mrv::brennix::modTimeZones::UTCToLocal(mrv::brennix::modTimeFuncs::FileTimeToDateUp(lastFrame));
+    EXPECT_EQ(first[4], mrv::player::frmrecording::DateText(rowEnd));
     mdl_main::MainWindow()->close();
 }
 

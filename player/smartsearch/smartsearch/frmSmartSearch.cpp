@@ -441,12 +441,9 @@ void frmSmartSearch::setRecDSC(std::unique_ptr<CRecording> rec)
     m_PlayFirst = 1;
     m_PlayLast = total;
     SetFrame(1, true, true, false);
-    const auto local = [](std::int64_t utc) {
-        const auto dm = mrv::brennix::modTimeFuncs::FileTimeToDate(utc);
-        return mrv::userlog::TimeText(mrv::brennix::fromDayNumber(mrv::brennix::modTimeZones::UTCToLocal(dm.date)));
-    };
-    writeLog(5038, QStringList{m_FileName, m_CameraName, session::RecTypeName(m_RecType), local(r.StartTimeUTC()),
-                               local(r.EndTimeUTC())}
+    writeLog(5038, QStringList{m_FileName, m_CameraName, session::RecTypeName(m_RecType),
+                               mrv::userlog::RecordingStartText(r.StartTimeUTC()),
+                               mrv::userlog::RecordingEndText(r.EndTimeUTC())}
                        .join(QLatin1Char('\t')));
 }
 

@@ -17,10 +17,13 @@
 #include <QVariant>
 
 #include <dirent.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -96,12 +99,29 @@ std::int32_t CDiskDrive::GetSerial() const
 
 bool CDiskDrive::Present() const { return !drive_.isEmpty() && service_.currentDrives().contains(drive_); }
 
-bool CDiskDrive::Stampable() const
+bool CDiskDrive::Stampable() const { return WhyNotStampable().isEmpty(); }
+
+QString CDiskDrive::WhyNotStampable() const
 {
     for (const mrv::brennix::DiskMount& m : mrv::brennix::LocalDiskMountEntries())
         if (m.root == drive_ && m.readOnly)
-            return false;
-    return ::access(QFile::encodeName(drive_).constData(), W_OK) == 0;
+            return QStringLiteral("it is mounted read-only; mount it writable to have it stamped");
+    const QByteArray root = QFile::encodeName(drive_);
+    if (::access(root.constData(), W_OK | X_OK) == 0)
+        return {};
+    const int err = errno;
+    struct stat st {};
+    const auto nameOf = [](uid_t uid) {
+        const passwd* pw = ::getpwuid(uid);
+        return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+    };
+    const QString user = nameOf(::geteuid());
+    if (::stat(root.constData(), &st) != 0)
+        return QStringLiteral("its root cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("its root belongs to %1 with mode %2 and the service's user %3 may not write there (%4); "
+                          "give it to %3 (chown %3 %5) or let %3 write there")
+        .arg(nameOf(st.st_uid), QString::number(st.st_mode & 07777, 8), user,
+             QString::fromLocal8Bit(std::strerror(err)), drive_);
 }
 
 QString CDiskDrive::RecordedSerial() { return service_.readSetting(SerialSetting(drive_), QStringLiteral("0")); }
@@ -110,14 +130,22 @@ bool CDiskDrive::IsChanged()
 {
     if (!Present())
         return false;
-    if (GetGUID() != service_.identity && Stampable())
-        return true;
+    if (GetGUID() != service_.identity) {
+        const QString why = WhyNotStampable();
+        if (why.isEmpty())
+            return true;
+        service_.reportUnstamped(drive_, why); // it is known by its serial alone
+    }
     return QString::number(GetSerial()) != RecordedSerial();
 }
 
 void CDiskDrive::SetDriveUIDs()
 {
-    SetGUID(service_.identity);
+    if (SetGUID(service_.identity) != 0) {
+        const int err = errno;
+        const QString why = WhyNotStampable();
+        service_.reportUnstamped(drive_, why.isEmpty() ? QString::fromLocal8Bit(std::strerror(err)) : why);
+    }
     service_.writeSetting(SerialSetting(drive_), QString::number(GetSerial()));
 }
 

@@ -57,6 +57,10 @@ public:
 
     bool Present() const;
     bool Stampable() const;
+    // Why the drive cannot be stamped (read-only, a root the service's user
+    // may not write, with its owner and mode and the remedy); empty when it
+    // can.
+    QString WhyNotStampable() const;
     QString RecordedSerial();
     bool IsChanged();
 

@@ -99,6 +99,15 @@ void DiskMonitor::writeLog(const QString& text) const
         log(text);
 }
 
+void DiskMonitor::reportUnstamped(const QString& drive, const QString& why)
+{
+    const QString key = drive + QLatin1Char('\n') + why;
+    if (unstampedReported_.contains(key))
+        return;
+    unstampedReported_.insert(key);
+    writeLog(QStringLiteral("Drive ") + drive + QStringLiteral(" is not stamped: ") + why);
+}
+
 void DiskMonitor::maybeYield()
 {
     const qint64 now = nowMs();

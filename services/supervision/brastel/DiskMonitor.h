@@ -26,6 +26,7 @@
 // environment variable MORVANE_MONITOR_DRIVES, when set, keeps them to the
 // mount points it names too (the tests' own disks).
 #include <QString>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -93,6 +94,10 @@ public:
     void setKnownDrives(QStringList drives) { known_ = std::move(drives); }
 
     void writeLog(const QString& text) const;
+    // The line that a drive is left unstamped and why, written once per
+    // drive and reason while the service runs (a sweep comes at every mount
+    // change).
+    void reportUnstamped(const QString& drive, const QString& why);
     // Lets the loop run at most every few milliseconds of a scan: often
     // enough for a stop or a mount change to be taken at once, seldom enough
     // not to cost the scan its speed.
@@ -102,6 +107,7 @@ private:
     mrv::brennix::C_DBConnection& db_;
     bool busy_ = false;
     QStringList known_;
+    QSet<QString> unstampedReported_;
     qint64 lastYield_ = 0;
 };
 

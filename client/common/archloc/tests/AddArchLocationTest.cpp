@@ -13,7 +13,35 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 namespace {
+
+// A bind mount of `from` on `to`, undone with the object; bound() is false
+// where the test may not mount.
+class BindMount {
+public:
+    BindMount(const QString& from, const QString& to) : to_(QFile::encodeName(to))
+    {
+        QDir().mkpath(to);
+        bound_ = ::mount(QFile::encodeName(from).constData(), to_.constData(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (bound_)
+            ::umount2(to_.constData(), MNT_DETACH);
+    }
+    bool bound() const { return bound_; }
+
+private:
+    QByteArray to_;
+    bool bound_ = false;
+};
 
 using mrv::client::frmAddArchLocation;
 using mrv::lang::mdl_ml::GetText;
@@ -129,12 +157,16 @@ TEST(AddArchLocation, AFolderThatHoldsRecordingsIsRefused)
     // The administrator's file, as the suite reads it only then.
     ASSERT_TRUE(config.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     home.exec(mrv::brennix::Sql("insert into ref (cod, nm, pth) values (1, 'Gate', ?)") << cam);
+    // The recording folder and a camera's folder under other names, as the
+    // retention tool tells them by device and inode.
+    const BindMount boundRec(rec, home.path("mnt/rec"));
+    const BindMount boundCam(cam, home.path("mnt/gate"));
     struct Case {
         QString folder;
         bool remote;
         bool refused;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {rec, false, true},
         {rec + "/.", false, true},
         {home.path("link"), false, true},
@@ -143,6 +175,12 @@ TEST(AddArchLocation, AFolderThatHoldsRecordingsIsRefused)
         {home.path("rec2"), false, false},
         {rec, true, false},
     };
+    if (boundRec.bound() && boundCam.bound())
+        cases.insert(cases.end(), {{home.path("mnt/rec"), false, true},
+                                   {home.path("mnt/rec/sub"), false, true},
+                                   {home.path("mnt/gate"), false, true}});
+    else
+        std::printf("bind mounts cannot be made here (%s): their cases are left out\n", std::strerror(errno));
     int stored = 0;
     for (const Case& c : cases) {
         const qsizetype boxes = home.boxes.messages.size();

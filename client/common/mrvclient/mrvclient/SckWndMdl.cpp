@@ -1,7 +1,6 @@
 #include "mrvclient/SckWndMdl.h"
 
 #include "mrv/bootp/BootpRequest.h"
-#include "mrv/platform/Registry.h"
 
 #include <QNetworkDatagram>
 #include <QTreeWidget>
@@ -19,15 +18,6 @@ namespace SckWndMdl {
 namespace {
 constexpr int kTagRole = Qt::UserRole;
 } // namespace
-
-quint16 BootpPort()
-{
-    const mrv::platform::Registry registry;
-    const auto value = registry.readDword(mrv::platform::kSuiteKey, "BootpPort");
-    if (!value || *value == 0 || *value > 65535)
-        return 67;
-    return static_cast<quint16>(*value);
-}
 
 std::optional<BootpRequest> ParseRequest(const QByteArray& datagram)
 {
@@ -85,10 +75,12 @@ bool Receiver::Bind(const QHostAddress& local, quint16 port, QString* error)
     if (!socket->bind(local, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         if (error) {
             *error = QStringLiteral("Network error %1: %2").arg(int(socket->error())).arg(socket->errorString());
-            if (port < 1024)
-                *error += QStringLiteral(" (port %1 needs the capability CAP_NET_BIND_SERVICE: "
-                                         "setcap cap_net_bind_service=+ep on the program, or set the registry "
-                                         "value BootpPort to a port above 1023)")
+            // The client never runs privileged: the address requests of new
+            // cameras reach it through the helper that holds the capability.
+            if (port > 0 && port < 1024)
+                *error += QStringLiteral(" (port %1 needs CAP_NET_BIND_SERVICE, which the client never holds: the "
+                                         "address assignment receives the requests through mrvipassign; as root, "
+                                         "run scripts/install-capabilities.sh on the folder of the programs)")
                               .arg(port);
         }
         return false;

@@ -25,10 +25,6 @@ void EndWinsock();
 
 namespace SckWndMdl {
 
-// The port address requests arrive on: the registry value "BootpPort" of the
-// suite's key, 67 when missing or out of range.
-quint16 BootpPort();
-
 struct BootpRequest {
     QString hardwareAddress; // "00-40-8C-12-34-56"
     std::uint32_t transactionId = 0;
@@ -60,7 +56,8 @@ public:
     Receiver(QTreeWidget* lvwCams, QWidget* txtIp, QWidget* cmdInstall, QObject* parent = nullptr);
     ~Receiver() override;
     // False with the reason in *error ("Network error <n>: ..." and, for a
-    // port below 1024, that the program needs CAP_NET_BIND_SERVICE).
+    // port below 1024, what works: the client never holds
+    // CAP_NET_BIND_SERVICE, the helper mrvipassign and its install step do).
     bool Bind(const QHostAddress& local, quint16 port, QString* error);
     quint16 localPort() const;
 

@@ -487,28 +487,62 @@ PresetSource PresetSourceFor(const QString& recordBrand, const QString& driverBr
     return s;
 }
 
-QString AnswerError(const QString& answer)
+namespace {
+
+// Where the first line of an answer (blanks and "#" before it aside) has a
+// word of failure of its own ("Error:", "ERR 3", "Request failed", "#
+// Failure"): 0 for its first word, 1 for a later one, -1 for none.
+int failureWordAt(const QString& answer, QString* line)
 {
-    for (const QString& line : answer.split(u'\n')) {
-        QString text = line.trimmed();
+    static const QStringList kFailureWords{QStringLiteral("error"), QStringLiteral("err"), QStringLiteral("fail"),
+                                           QStringLiteral("failed"), QStringLiteral("failure")};
+    for (const QString& piece : answer.split(u'\n')) {
+        const QString text = piece.trimmed();
         if (text.isEmpty())
             continue;
-        QString word = text;
-        while (word.startsWith(u'#'))
-            word = word.mid(1).trimmed();
-        const bool error = word.startsWith(QLatin1String("error"), Qt::CaseInsensitive) &&
-                           (word.size() == 5 || !word[5].isLetterOrNumber());
-        return error ? text : QString();
+        if (line)
+            *line = text;
+        int words = 0;
+        QString word;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && text[i].isLetter()) {
+                word += text[i];
+                continue;
+            }
+            if (word.isEmpty())
+                continue;
+            if (kFailureWords.contains(word, Qt::CaseInsensitive))
+                return words == 0 ? 0 : 1;
+            ++words;
+            word.clear();
+        }
+        return -1;
     }
-    return {};
+    return -1;
+}
+
+} // namespace
+
+QString AnswerError(const QString& answer)
+{
+    QString line;
+    return failureWordAt(answer, &line) >= 0 ? line : QString();
 }
 
 PresetTable PresetsFromAnswer(const PresetSource& source, const QString& answer)
 {
-    if (source.asksCamera() && !AnswerError(answer).isEmpty())
+    // An answer that opens with its failure is no list, whatever a make's
+    // reader would make of its text.
+    const int failure = source.asksCamera() ? failureWordAt(answer, nullptr) : -1;
+    if (failure == 0)
         return {};
     try {
-        return read(source, answer);
+        PresetTable table = read(source, answer);
+        // One that carries no preset and says it failed is a failed request
+        // too, whatever form the make's list has.
+        if (failure > 0 && HasNoPresets(table))
+            return {};
+        return table;
     } catch (const Unreadable&) {
         return {};
     } catch (const std::bad_alloc&) {
@@ -541,10 +575,11 @@ PresetTable LoadPresets(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& driv
             }
             if (requestError)
                 *requestError = code;
-            if (answerError)
-                *answerError = AnswerError(answer);
         }
-        return PresetsFromAnswer(source, answer);
+        PresetTable table = PresetsFromAnswer(source, answer);
+        if (answerError && source.asksCamera() && table.empty())
+            *answerError = AnswerError(answer);
+        return table;
     } catch (...) {
         // The callers only tell the three results apart; a failure anywhere
         // is an unreadable list.

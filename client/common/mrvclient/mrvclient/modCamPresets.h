@@ -74,13 +74,17 @@ PresetSource PresetSourceFor(const QString& recordBrand, const QString& driverBr
                              int apiVersion, int channel);
 
 // The table a make's answer gives (the answer is not looked at for rows that
-// ask nothing). A failed request is an empty answer. An answer that states
-// an error (see AnswerError) is unreadable: the empty table.
+// ask nothing). A failed request is an empty answer. An answer that states a
+// failure (see AnswerError) is unreadable, the empty table, for every make:
+// one whose first word is the failure, and one that carries no preset and
+// says it failed.
 PresetTable PresetsFromAnswer(const PresetSource& source, const QString& answer);
 
-// The error a camera states in the body of its answer, as cameras answer a
+// The failure a camera states in the body of its answer, as cameras answer a
 // request they cannot serve with status 200 ("Error: PTZ not supported",
-// "# Error: ..."): its first line, trimmed; empty when it states none.
+// "# Error: ...", "Request failed"): its first line, trimmed, when a word of
+// it is "error", "err", "fail", "failed" or "failure" (in any case); empty
+// when it states none.
 QString AnswerError(const QString& answer);
 
 // How the request travels: through the relay of `relayAddress` when the
@@ -99,8 +103,8 @@ struct PresetQuery {
 // the login, is never logged. A request that failed reads as an empty
 // answer; `requestError`, when given, gets the query's error code (0 when
 // the camera answered or was not asked).
-// `answerError`, when given, gets the error the camera's answer stated (empty
-// when it stated none).
+// `answerError`, when given, gets the failure the camera's answer stated when
+// that made the result the empty table (empty otherwise).
 PresetTable LoadPresets(mrv::brennix::C_DBCam& record, mrv::quillon::C_Cam& driver, const PresetQuery& query = {},
                         std::int32_t* requestError = nullptr, QString* answerError = nullptr);
 

@@ -187,6 +187,16 @@ TEST(AddressRequests, CamerasAreListedOnceAndFollowTheirSender)
     install.setEnabled(false);
     SckWndMdl::Receiver receiver(&cams, &ip, &install);
     QString error;
+    // A failed bind of the requests' port names what works, no setting that
+    // does nothing.
+    {
+        SckWndMdl::Receiver refused(&cams, &ip, &install);
+        ASSERT_FALSE(refused.Bind(QHostAddress(QStringLiteral("192.0.2.1")), 67, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("mrvipassign")) &&
+                    error.contains(QStringLiteral("scripts/install-capabilities.sh")))
+            << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("BootpPort"))) << error.toStdString();
+    }
     ASSERT_TRUE(receiver.Bind(QHostAddress::LocalHost, 0, &error)) << error.toStdString();
     QSignalSpy listed(&receiver, &SckWndMdl::Receiver::requestListed);
 

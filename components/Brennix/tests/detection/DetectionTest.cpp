@@ -426,6 +426,7 @@ TEST(DeviceDetection, MoxaModelAndMacAndHowEachRequestMayFail)
         int requests;
     } cases[] = {
         {"trimmed", "  ioLogik E1214  ", "00:90:e8:01:02:03 eth0 up", true, "ioLogik E1214", "00:90:E8:01:02:03", 2},
+        {"model number alone", "NE-4110S", "00:90:e8:01:02:04", true, "NE-4110S", "00:90:E8:01:02:04", 2},
         {"mac 404", "ioLogik E1214", "", true, "ioLogik E1214", "", 2},
         {"mac time-out", "ioLogik E1214", nullptr, false, "", "", 2},
         {"model time-out", nullptr, "x", false, "", "", 1},
@@ -435,6 +436,13 @@ TEST(DeviceDetection, MoxaModelAndMacAndHowEachRequestMayFail)
         {"error text", "Error: command not supported", "x", false, "", "", 1},
         {"invalid", "Invalid request", "x", false, "", "", 1},
         {"several lines", "ioLogik E1214\nsecond line", "x", false, "", "", 1},
+        // a model is told by its own form, whatever words a refusal uses
+        {"bad command", "Bad command", "BAD", false, "", "", 1},
+        {"command not found", "Command not found", "x", false, "", "", 1},
+        {"nak", "NAK", "x", false, "", "", 1},
+        {"err", "ERR", "x", false, "", "", 1},
+        {"err and a number", "ERR 42", "x", false, "", "", 1},
+        {"status line", "HTTP/1.1 400 Bad Request", "x", false, "", "", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

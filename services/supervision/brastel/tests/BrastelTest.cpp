@@ -522,6 +522,9 @@ TEST_F(DiskMonitorService, ADiskThatCannotBeStampedIsKnownByItsSerial)
     EXPECT_EQ(q.value(0).toInt(), id) << "imported again";
     EXPECT_FALSE(q.next());
     EXPECT_EQ(log().count(QStringLiteral("Found RecFile c.rec")), 1);
+    // The log says once why the disk has no identity file.
+    EXPECT_EQ(log().count(QStringLiteral("Drive ") + d2 + QStringLiteral(" is not stamped: it is mounted read-only")), 1)
+        << log().toStdString();
 }
 
 // With a start delay the finish event is set at the start and the first

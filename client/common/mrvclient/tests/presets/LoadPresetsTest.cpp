@@ -264,6 +264,10 @@ TEST(PresetsTool, AnAnswerThatSaysErrorFailsTheCommand)
     } cases[] = {
         {"AXIS", "AXIS M3045-V Network Camera", "Error: PTZ not supported\r\n", nullptr},
         {"AXIS", "AXIS M3045-V Network Camera", "# Error: camera 1 has no PTZ\r\n", nullptr},
+        {"AXIS", "AXIS M3045-V Network Camera", "Request failed", nullptr},
+        {"AXIS", "AXIS M3045-V Network Camera", "Request failed\r\n", nullptr},
+        {"3S", "3S N1031", "ERR 3\r\n", nullptr},
+        {"SONY", "SONY SNC-RZ25N", "Command failure\r\n", nullptr},
         {"SONY", "SONY SNC-RZ25N", "Error\r\n", nullptr},
         {"VIVOTEK", "VIVOTEK FD8335H", "ERROR: unknown parameter\r\n", nullptr},
         {"DLINK", "DLINK DCS-5020L", "error: not supported\r\n", nullptr},
