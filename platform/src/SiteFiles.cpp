@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,7 +38,37 @@ void giveSuiteGroup(int fd)
 
 } // namespace
 
-std::optional<uid_t> suiteUser()
+namespace {
+
+// The suite's user and group, looked up once: every open of a shared file
+// asks for them, and a lookup (NSS, a walk of /etc/group or a directory
+// server) costs more than the open itself. A name the system lacks is looked
+// up again only once its account database has changed (the suite's -install
+// or the administrator made it meanwhile).
+struct SuiteIds {
+    std::mutex mutex;
+    bool known = false;
+    std::optional<uid_t> user;
+    std::optional<gid_t> group;
+    struct timespec passwdChanged{}, groupChanged{};
+};
+
+// Never destroyed: a file may be opened while the process ends.
+SuiteIds& suiteIds()
+{
+    static SuiteIds* ids = new SuiteIds;
+    return *ids;
+}
+
+struct timespec changedAt(const char* file)
+{
+    struct stat st{};
+    return ::stat(file, &st) == 0 ? st.st_mtim : timespec{};
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+std::optional<uid_t> lookUpUser()
 {
     std::vector<char> buffer(16384);
     passwd entry{};
@@ -47,7 +78,7 @@ std::optional<uid_t> suiteUser()
     return found->pw_uid;
 }
 
-std::optional<gid_t> suiteGroup()
+std::optional<gid_t> lookUpGroup()
 {
     std::vector<char> buffer(16384);
     group entry{};
@@ -55,6 +86,41 @@ std::optional<gid_t> suiteGroup()
     if (::getgrnam_r(kServiceUser, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
         return std::nullopt;
     return found->gr_gid;
+}
+
+// The ids, looked up where not known yet; called with the mutex held.
+const SuiteIds& knownSuiteIds()
+{
+    SuiteIds& ids = suiteIds();
+    if (ids.known && ids.user && ids.group)
+        return ids;
+    // Stamped before the lookup: a change made while it runs is seen next time.
+    const timespec passwdNow = changedAt("/etc/passwd");
+    const timespec groupNow = changedAt("/etc/group");
+    if (ids.known && sameTime(passwdNow, ids.passwdChanged) && sameTime(groupNow, ids.groupChanged))
+        return ids;
+    ids.passwdChanged = passwdNow;
+    ids.groupChanged = groupNow;
+    if (!ids.user)
+        ids.user = lookUpUser();
+    if (!ids.group)
+        ids.group = lookUpGroup();
+    ids.known = true;
+    return ids;
+}
+
+} // namespace
+
+std::optional<uid_t> suiteUser()
+{
+    std::lock_guard lock(suiteIds().mutex);
+    return knownSuiteIds().user;
+}
+
+std::optional<gid_t> suiteGroup()
+{
+    std::lock_guard lock(suiteIds().mutex);
+    return knownSuiteIds().group;
 }
 
 bool setSiteMode(int fd, mode_t mode)

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +22,9 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using mrv::platform::test::TempHome;
 namespace platform = mrv::platform;
@@ -33,7 +38,61 @@ struct stat siteEntry(const std::filesystem::path& path)
     return st;
 }
 
+// Every account lookup of this test program, counted on its way to the C
+// library.
+std::atomic<int> g_accountLookups{0};
+
+template <typename Fn>
+Fn next(const char* name)
+{
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
 } // namespace
+
+extern "C" int getgrnam_r(const char* name, struct group* entry, char* buffer, size_t size,
+                          struct group** result) noexcept
+{
+    ++g_accountLookups;
+    static const auto real = next<int (*)(const char*, struct group*, char*, size_t, struct group**)>("getgrnam_r");
+    return real(name, entry, buffer, size, result);
+}
+
+extern "C" int getpwnam_r(const char* name, struct passwd* entry, char* buffer, size_t size,
+                          struct passwd** result) noexcept
+{
+    ++g_accountLookups;
+    static const auto real = next<int (*)(const char*, struct passwd*, char*, size_t, struct passwd**)>("getpwnam_r");
+    return real(name, entry, buffer, size, result);
+}
+
+// The suite's user and group are looked up once per process, not at every
+// open of a shared file (made or found, from several threads at once).
+TEST(SiteFiles, TheSuitesUserAndGroupAreLookedUpOnceAndNotAtEachOpen)
+{
+    TempHome home;
+    const auto shared = home.dir() / "shared";
+    ::close(platform::openSiteFile(shared, O_WRONLY | O_CLOEXEC));
+    g_accountLookups = 0;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                const auto made = home.dir() / ("made-" + std::to_string(t) + "-" + std::to_string(i));
+                for (const int fd : {platform::openSiteFile(shared, O_RDWR | O_CLOEXEC),
+                                     platform::openExistingSiteFile(shared, O_RDONLY | O_CLOEXEC),
+                                     platform::openSiteFile(made, O_WRONLY | O_CLOEXEC)}) {
+                    failed += fd < 0;
+                    ::close(fd);
+                }
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(g_accountLookups, 0);
+}
 
 // Whatever umask the program was started with, what it writes for the site
 // has the suite's modes and, as root, the suite's group.
