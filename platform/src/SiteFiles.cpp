@@ -156,6 +156,18 @@ bool setSiteMode(const fs::path& path, mode_t mode)
     return ok;
 }
 
+std::string entryText(const struct stat& st)
+{
+    const mode_t type = st.st_mode & S_IFMT;
+    const char* kind = type == S_IFREG    ? "a plain file"
+                       : type == S_IFSOCK ? "a socket"
+                       : type == S_IFLNK  ? "a link"
+                       : type == S_IFDIR  ? "a folder"
+                       : type == S_IFIFO  ? "a pipe"
+                                          : "a device file";
+    return std::string(kind) + " of " + userName(st.st_uid);
+}
+
 std::string userName(uid_t uid)
 {
     std::vector<char> buffer(16384);
@@ -523,17 +535,19 @@ int openPrivateLock(const fs::path& lock, std::string* error, std::optional<uid_
     if (fd >= 0)
         ::close(fd);
     // Someone else's, or open to others: a fresh one takes its name. Whoever
-    // held the old one holds nothing that counts any more.
-    tell(nullptr, "the lock file " + lock.string() +
-                      (foundIt ? " belongs to " + userName(found.st_uid) + " with mode " +
-                                     std::to_string((found.st_mode >> 6) & 7) + std::to_string((found.st_mode >> 3) & 7) +
-                                     std::to_string(found.st_mode & 7)
-                               : std::string(" is no lock file this user may use")) +
-                      "; a fresh one takes its name");
+    // held the old one holds nothing that counts any more. Said once it is
+    // known whether one could.
+    const std::string was = "the lock file " + lock.string() +
+                            (foundIt ? " is " + entryText(found) + " with mode " +
+                                           std::to_string((found.st_mode >> 6) & 7) +
+                                           std::to_string((found.st_mode >> 3) & 7) + std::to_string(found.st_mode & 7)
+                                     : std::string(" is no lock file this user may use"));
     std::string tmpl = lock.string() + ".XXXXXX";
     fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
-        setError(error, "cannot make the lock file " + lock.string() + ": " + detail::errnoText(errno));
+        const int err = errno;
+        tell(error, was + ", and no fresh one can be made beside it: " + detail::errnoText(err));
+        errno = err;
         return -1;
     }
     made(fd);
@@ -541,13 +555,11 @@ int openPrivateLock(const fs::path& lock, std::string* error, std::optional<uid_
         const int err = errno;
         ::unlink(tmpl.c_str());
         ::close(fd);
-        setError(error, "the lock file " + lock.string() + " was made by " +
-                            (foundIt ? userName(found.st_uid) : std::string("another user")) +
-                            ", and only its owner, the folder's owner or root may replace it: " +
-                            detail::errnoText(err));
+        tell(error, was + ", and only its owner, the folder's owner or root may replace it: " + detail::errnoText(err));
         errno = err;
         return -1;
     }
+    tell(nullptr, was + "; a fresh one took its name");
     return fd;
 }
 

@@ -2,7 +2,10 @@
 
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LocalChannel.h"
 #include "mrv/platform/LogText.h"
+#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotClient.h"
 #include "mrv/platform/Registry.h"
 #include "mrv/platform/SuiteUser.h"
 
@@ -16,11 +19,14 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -756,4 +762,98 @@ TEST_F(SiteFolders, AFolderOnTheWaySwappedForALinkIsNeverFollowed)
     ::close(fd);
     std::filesystem::remove(named);
     EXPECT_TRUE(std::filesystem::exists(recordings / "kept.dsc"));
+}
+
+namespace {
+
+std::string fileText(const std::filesystem::path& file)
+{
+    std::string text;
+    if (FILE* f = std::fopen(file.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// A file of user `uid` with `mode`, made by root.
+void plant(const std::filesystem::path& file, uid_t uid, mode_t mode)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    ASSERT_GE(fd, 0) << file;
+    ASSERT_EQ(::fchown(fd, uid, uid), 0);
+    ASSERT_EQ(::fchmod(fd, mode), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+// What is said about another user's entry under a name names what is there
+// and what became of it: a lock file another user keeps is said to be
+// replaced only once a fresh one took its name; a plain file where a server
+// binds its socket is no socket left by a server; a link under a mailslot's
+// name is no reader of another user.
+TEST_F(SiteFolders, MessagesNameTheEntryFoundAndWhatBecameOfIt)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    const uid_t self = 4242, other = 4243;
+    const auto sticky = home.dir() / "sticky", own = home.dir() / "own";
+    ASSERT_EQ(::mkdir(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(own.c_str(), self, self), 0);
+    ASSERT_NO_FATAL_FAILURE(plant(sticky / "held.lock", other, 0600));
+    ASSERT_NO_FATAL_FAILURE(plant(own / "held.lock", other, 0600));
+    ASSERT_NO_FATAL_FAILURE(plant(sticky / "channel", other, 0644));
+    // Each line the user's process writes on its standard error or returns.
+    const auto said = home.dir() / "said";
+    ASSERT_NO_FATAL_FAILURE(plant(said, self, 0600));
+    ChildProcess user([&](ChildProcess&) {
+        if (!platform::test::becomeUser(self, self, {suite}))
+            return 9;
+        const int out = ::open(said.c_str(), O_WRONLY | O_CLOEXEC);
+        if (out < 0 || ::dup2(out, 2) < 0)
+            return 8;
+        std::string error;
+        const int refused = platform::openPrivateLock(sticky / "held.lock", &error);
+        std::fprintf(stderr, "returned: %s\n", error.c_str());
+        const int replaced = platform::openPrivateLock(own / "held.lock");
+        error.clear();
+        const bool served = platform::LocalChannelServer::create(sticky / "channel", &error) != nullptr;
+        std::fprintf(stderr, "returned: %s\n", error.c_str());
+        std::fflush(stderr);
+        return refused < 0 && replaced >= 0 && !served ? 0 : 1;
+    });
+    ASSERT_EQ(user.wait(), 0) << fileText(said);
+    const std::string text = fileText(said);
+    const std::string held = (sticky / "held.lock").string() + " is a plain file of user 4243 with mode 600";
+    EXPECT_NE(text.find(held + ", and only its owner, the folder's owner or root may replace it"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(held + "; a fresh one"), std::string::npos) << text;
+    EXPECT_NE(text.find((own / "held.lock").string() + " is a plain file of user 4243 with mode 600; a fresh one took "
+                                                        "its name"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find((sticky / "channel").string() + " holds a plain file of user 4243, which may be removed only"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("socket left there"), std::string::npos) << text;
+
+    // A link to a socket under a mailslot's name.
+    const auto reader = home.dir() / "reader.sock";
+    const int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", reader.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const auto slot = platform::mailslotPath("alm");
+    std::filesystem::create_directories(slot.parent_path());
+    std::filesystem::create_symlink(reader, slot);
+    std::string error;
+    EXPECT_FALSE(platform::MailslotClient("alm").write("x", &error));
+    EXPECT_NE(error.find("has no reader: its name holds a link of root (0)"), std::string::npos) << error;
+    ::close(sock);
 }
