@@ -130,7 +130,17 @@ frmprocs::~frmprocs()
 void frmprocs::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The camera column takes the width the others leave, at least 100.
+    fitColumns();
+}
+
+void frmprocs::fitColumns()
+{
+    // The dates are never cut while the row has room: each column but the
+    // camera's is as wide as what it shows, and the camera column takes the
+    // width the others leave, at least 100.
+    for (int c = 0; c < Lvw->columnCount(); ++c)
+        if (c != 1)
+            Lvw->resizeColumnToContents(c);
     int others = 0;
     for (int c = 0; c < Lvw->columnCount(); ++c)
         if (c != 1)
@@ -265,6 +275,7 @@ void frmprocs::ShowProcs(const std::vector<mrv::almpipe::ProcessRecord>& records
         if (std::find(selected.begin(), selected.end(), rec.hwnd) != selected.end())
             item->setSelected(true);
     }
+    fitColumns();
 }
 
 QString frmprocs::TimeLeft(const QDateTime& now, const QDateTime& next)
