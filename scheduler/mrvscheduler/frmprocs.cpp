@@ -74,6 +74,8 @@ frmprocs::frmprocs(QWidget* parent) : QWidget(parent)
     Lvw->setHeaderLabels({QStringLiteral("267"), QStringLiteral("144"), QStringLiteral("184"),
                           QStringLiteral("258"), QStringLiteral("259"), QStringLiteral("268")});
     Lvw->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The camera column takes the room the others leave, not the last one.
+    Lvw->header()->setStretchLastSection(false);
     l->addWidget(Lvw);
 
     m_PUM = new QMenu(this);

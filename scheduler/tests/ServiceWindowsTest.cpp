@@ -401,9 +401,14 @@ TEST(SchedulerServiceWindows, TheListShowsItsDatesWholeWhileTheRowHasRoom)
         const int needed = std::max(lvw.header()->sectionSizeHint(c),
                                     static_cast<QAbstractItemView&>(lvw).sizeHintForIndex(lvw.model()->index(0, c)).width());
         EXPECT_GE(lvw.columnWidth(c), needed) << "\"" << text.toStdString() << "\" is cut";
+        // The room left goes to the camera's name, not to another column.
+        if (c != 1) {
+            EXPECT_LE(lvw.columnWidth(c), needed + 16);
+        }
         total += lvw.columnWidth(c);
     }
     EXPECT_LE(total, lvw.viewport()->width()) << "the row runs past the list";
+    EXPECT_GE(total, lvw.viewport()->width() - 1) << "room left empty";
 }
 
 // The windows' own texts, in the installation's language (English), not
