@@ -19,20 +19,28 @@
 //    its first LazyWriteTimeout has passed) and once with the lazy interval
 //    only: the process's write calls and CPU seconds of each, their ratio,
 //    and the longest time one round of 64 frames took to hand over.
+// 4. Opens: an existing shared file opened through the site-file helper
+//    (what every reader and writer of a recording does) and with open(2),
+//    in turns, the mean of each, their ratio (the helper's / open(2)'s),
+//    and the mean time to load a short recording (its files opened, its
+//    index read), each the median of N tries.
 #include "recording/CActiveRecording.h"
 #include "recording/CRecording.h"
 #include "recording/TimeHelpers.h"
 
 #include "mrv/platform/Registry.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -40,6 +48,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
@@ -298,6 +307,63 @@ void youngRecordings(const fs::path& dir, int secondsOfVideo, int frameBytes, in
     std::fflush(stdout);
 }
 
+// Mean microseconds of `count` calls of `open` (each closes what it opened).
+template <typename Open>
+double meanOpenUs(int count, Open open)
+{
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        const int fd = open();
+        if (fd < 0) {
+            std::fprintf(stderr, "an open failed: %s\n", std::strerror(errno));
+            std::exit(1);
+        }
+        ::close(fd);
+    }
+    return seconds(Clock::now() - start) / count * 1e6;
+}
+
+void opens(const fs::path& dir, int fps, int repeats)
+{
+    fs::create_directories(dir);
+    const std::string base = (dir / "short").string();
+    {
+        CActiveRecording w;
+        w.setFileName(base);
+        w.Initialize("Short", VF_JPEG, fps);
+        const QByteArray frame("\xff\xd8 a short recording", 20);
+        const std::int64_t t0 = modTimeFuncs::UTCNowFileTime();
+        for (int f = 0; f < 10 * fps; ++f)
+            w.AddVideo(frame, t0 + f * (10000000 / fps));
+        w.finish();
+    }
+    const fs::path file = base + ".dat";
+    constexpr int kOpens = 20000, kLoads = 2000;
+    std::vector<double> plain, site, load;
+    for (int r = 0; r < std::max(repeats, 3); ++r) {
+        plain.push_back(meanOpenUs(kOpens, [&] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); }));
+        site.push_back(meanOpenUs(kOpens, [&] {
+            return mrv::platform::openExistingSiteFile(file, O_RDONLY | O_CLOEXEC, mrv::platform::kSiteFileMode);
+        }));
+        const auto start = Clock::now();
+        for (int i = 0; i < kLoads; ++i) {
+            CRecording rec;
+            if (rec.LoadRecording(base) != 0) {
+                std::fprintf(stderr, "cannot load the short recording\n");
+                std::exit(1);
+            }
+        }
+        load.push_back(seconds(Clock::now() - start) / kLoads * 1e6);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("opens open2_us=%.2f site_open_us=%.2f ratio=%.2f recording_load_us=%.1f\n", median(plain),
+                median(site), median(site) / median(plain), median(load));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -371,5 +437,7 @@ int main(int argc, char** argv)
     clearDir(root / "r");
     youngRecordings(root / "y", youngSeconds, frameBytes, fps);
     clearDir(root / "y");
+    opens(root / "o", fps, repeats);
+    clearDir(root / "o");
     return 0;
 }

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
             mrv::lang::mdl_ml::LoadLanguage(connection, &reason, QString()) != 0) {
             QMessageBox box(QMessageBox::Critical, QStringLiteral("Wyncott"),
                             QString::fromLatin1(mrv::lang::kLanguageError), QMessageBox::Ok);
-            box.setInformativeText(reason);
+            box.setInformativeText(mrv::lang::LanguageErrorDetail(reason));
             box.exec();
         }
     }

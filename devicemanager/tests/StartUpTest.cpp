@@ -1,7 +1,12 @@
 // The command line, the device's address and the request URLs.
 #include "kestrani/DeviceTransfer.h"
 #include "kestrani/StartUp.h"
+#include "kestraniui/mdl_main.h"
 #include "mrvlang/mdl_ml.h"
+
+#include "desktoptest/DesktopTest.h"
+#include "desktoptest/ScriptedBoxes.h"
+#include "mrv/platform/InstallationFolder.h"
 
 #include "camera/C_DBIODevice.h"
 #include "mrv/platform/Registry.h"
@@ -150,6 +155,29 @@ TEST(StartUp, TextsComeFromTheManagersCatalogue)
     for (int n : {180, 181, 182, 183, 184, 185, 187, 188, 189, 190, 191, 801, 802, 809, 820, 821, 901, 902, 903, 904})
         EXPECT_FALSE(Text(n).isEmpty()) << n;
     EXPECT_TRUE(Text(185).contains(QLatin1Char('\n'))) << "three lines";
+}
+
+// The manager's texts cannot be read: the box, titled as the manager's
+// others, says why and what to do, as its standard error does.
+TEST(StartUp, ALanguageThatDoesNotLoadIsExplainedInTheBox)
+{
+    mrv::desktoptest::ensureApp();
+    mrv::desktoptest::TestHome home;
+    ASSERT_TRUE(home.openConnection(mdl_main::Db()));
+    const QString lang = QString::fromStdString(mrv::platform::InstallationFolder::langDir().string());
+    const QString catalogue = lang + QLatin1Char('/') +
+                              mrv::lang::catalogueFile(mrv::lang::Catalogue::DeviceManager, mrv::lang::kDefaultLanguage);
+    ASSERT_TRUE(QFile::remove(catalogue)) << catalogue.toStdString();
+    mrv::desktoptest::ScriptedBoxes boxes;
+    EXPECT_EQ(mdl_main::LoadLanguage(), -1);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.titles, QStringList{QStringLiteral("Net-ZEMB Manager")});
+    const QString box = boxes.shown.front();
+    EXPECT_TRUE(box.startsWith(QLatin1String(mrv::lang::kLanguageError))) << box.toStdString();
+    EXPECT_TRUE(box.contains(catalogue)) << "the box says not why: " << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("Install the suite again"))) << "the box says not what to do: "
+                                                                         << box.toStdString();
+    mdl_main::ResetForTests();
 }
 
 TEST(StartUp, HelpPrintsTheUsageAndStartsNoWindow)

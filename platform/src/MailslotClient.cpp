@@ -154,10 +154,16 @@ bool MailslotClient::connectToReader(std::string* error)
         setError(error, "mailslot " + path_.string() + " has no reader");
         return false;
     }
-    if (!S_ISSOCK(st.st_mode) || (readers_ == MailslotReaders::Suite && !isSuiteProcessUser(st.st_uid))) {
+    if (!S_ISSOCK(st.st_mode)) {
         ::close(fd);
-        setError(error, "mailslot " + path_.string() + " is read by another user's process (user " +
-                            std::to_string(st.st_uid) + "), neither root nor the suite's user: nothing was sent");
+        setError(error, "mailslot " + path_.string() + " has no reader: its name holds " + entryText(st) +
+                            ", nothing was sent");
+        return false;
+    }
+    if (readers_ == MailslotReaders::Suite && !isSuiteProcessUser(st.st_uid)) {
+        ::close(fd);
+        setError(error, "mailslot " + path_.string() + " is read by another user's process (" +
+                            userName(st.st_uid) + "), neither root nor the suite's user: nothing was sent");
         return false;
     }
     fd_ = fd;

@@ -30,10 +30,13 @@ bool ServerSocket::bind(int type, const std::string& what, const char* holder, s
     // Holding the lock, any socket file here was left by a dead holder.
     if (::unlink(path.c_str()) != 0 && (errno == EPERM || errno == EACCES)) {
         struct stat left{};
-        const std::string owner = ::lstat(path.c_str(), &left) == 0 ? userName(left.st_uid) : "another user";
-        return fail(error, what,
-                    "the socket left there by " + owner + "'s " + holder +
-                        " may be removed only by its owner, the suite's user or root");
+        const bool found = ::lstat(path.c_str(), &left) == 0;
+        const std::string there = !found ? "another user's file"
+                                  : S_ISSOCK(left.st_mode)
+                                      ? "the socket left there by " + userName(left.st_uid) + "'s " + holder
+                                      : entryText(left);
+        return fail(error, what, path.string() + " holds " + there +
+                                     ", which may be removed only by its owner, the suite's user or root");
     }
     sock = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
     SocketAddress addr(path);

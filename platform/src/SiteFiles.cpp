@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,7 +38,37 @@ void giveSuiteGroup(int fd)
 
 } // namespace
 
-std::optional<uid_t> suiteUser()
+namespace {
+
+// The suite's user and group, looked up once: every open of a shared file
+// asks for them, and a lookup (NSS, a walk of /etc/group or a directory
+// server) costs more than the open itself. A name the system lacks is looked
+// up again only once its account database has changed (the suite's -install
+// or the administrator made it meanwhile).
+struct SuiteIds {
+    std::mutex mutex;
+    bool known = false;
+    std::optional<uid_t> user;
+    std::optional<gid_t> group;
+    struct timespec passwdChanged{}, groupChanged{};
+};
+
+// Never destroyed: a file may be opened while the process ends.
+SuiteIds& suiteIds()
+{
+    static SuiteIds* ids = new SuiteIds;
+    return *ids;
+}
+
+struct timespec changedAt(const char* file)
+{
+    struct stat st{};
+    return ::stat(file, &st) == 0 ? st.st_mtim : timespec{};
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+std::optional<uid_t> lookUpUser()
 {
     std::vector<char> buffer(16384);
     passwd entry{};
@@ -47,7 +78,7 @@ std::optional<uid_t> suiteUser()
     return found->pw_uid;
 }
 
-std::optional<gid_t> suiteGroup()
+std::optional<gid_t> lookUpGroup()
 {
     std::vector<char> buffer(16384);
     group entry{};
@@ -55,6 +86,41 @@ std::optional<gid_t> suiteGroup()
     if (::getgrnam_r(kServiceUser, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
         return std::nullopt;
     return found->gr_gid;
+}
+
+// The ids, looked up where not known yet; called with the mutex held.
+const SuiteIds& knownSuiteIds()
+{
+    SuiteIds& ids = suiteIds();
+    if (ids.known && ids.user && ids.group)
+        return ids;
+    // Stamped before the lookup: a change made while it runs is seen next time.
+    const timespec passwdNow = changedAt("/etc/passwd");
+    const timespec groupNow = changedAt("/etc/group");
+    if (ids.known && sameTime(passwdNow, ids.passwdChanged) && sameTime(groupNow, ids.groupChanged))
+        return ids;
+    ids.passwdChanged = passwdNow;
+    ids.groupChanged = groupNow;
+    if (!ids.user)
+        ids.user = lookUpUser();
+    if (!ids.group)
+        ids.group = lookUpGroup();
+    ids.known = true;
+    return ids;
+}
+
+} // namespace
+
+std::optional<uid_t> suiteUser()
+{
+    std::lock_guard lock(suiteIds().mutex);
+    return knownSuiteIds().user;
+}
+
+std::optional<gid_t> suiteGroup()
+{
+    std::lock_guard lock(suiteIds().mutex);
+    return knownSuiteIds().group;
 }
 
 bool setSiteMode(int fd, mode_t mode)
@@ -88,6 +154,18 @@ bool setSiteMode(const fs::path& path, mode_t mode)
     ::close(fd);
     errno = err;
     return ok;
+}
+
+std::string entryText(const struct stat& st)
+{
+    const mode_t type = st.st_mode & S_IFMT;
+    const char* kind = type == S_IFREG    ? "a plain file"
+                       : type == S_IFSOCK ? "a socket"
+                       : type == S_IFLNK  ? "a link"
+                       : type == S_IFDIR  ? "a folder"
+                       : type == S_IFIFO  ? "a pipe"
+                                          : "a device file";
+    return std::string(kind) + " of " + userName(st.st_uid);
 }
 
 std::string userName(uid_t uid)
@@ -458,17 +536,19 @@ int openPrivateLock(const fs::path& lock, std::string* error, std::optional<uid_
     if (fd >= 0)
         ::close(fd);
     // Someone else's, or open to others: a fresh one takes its name. Whoever
-    // held the old one holds nothing that counts any more.
-    tell(nullptr, "the lock file " + lock.string() +
-                      (foundIt ? " belongs to " + userName(found.st_uid) + " with mode " +
-                                     std::to_string((found.st_mode >> 6) & 7) + std::to_string((found.st_mode >> 3) & 7) +
-                                     std::to_string(found.st_mode & 7)
-                               : std::string(" is no lock file this user may use")) +
-                      "; a fresh one takes its name");
+    // held the old one holds nothing that counts any more. Said once it is
+    // known whether one could.
+    const std::string was = "the lock file " + lock.string() +
+                            (foundIt ? " is " + entryText(found) + " with mode " +
+                                           std::to_string((found.st_mode >> 6) & 7) +
+                                           std::to_string((found.st_mode >> 3) & 7) + std::to_string(found.st_mode & 7)
+                                     : std::string(" is no lock file this user may use"));
     std::string tmpl = lock.string() + ".XXXXXX";
     fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
-        setError(error, "cannot make the lock file " + lock.string() + ": " + detail::errnoText(errno));
+        const int err = errno;
+        tell(error, was + ", and no fresh one can be made beside it: " + detail::errnoText(err));
+        errno = err;
         return -1;
     }
     made(fd);
@@ -476,13 +556,11 @@ int openPrivateLock(const fs::path& lock, std::string* error, std::optional<uid_
         const int err = errno;
         ::unlink(tmpl.c_str());
         ::close(fd);
-        setError(error, "the lock file " + lock.string() + " was made by " +
-                            (foundIt ? userName(found.st_uid) : std::string("another user")) +
-                            ", and only its owner, the folder's owner or root may replace it: " +
-                            detail::errnoText(err));
+        tell(error, was + ", and only its owner, the folder's owner or root may replace it: " + detail::errnoText(err));
         errno = err;
         return -1;
     }
+    tell(nullptr, was + "; a fresh one took its name");
     return fd;
 }
 

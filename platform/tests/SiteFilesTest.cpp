@@ -2,7 +2,10 @@
 
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LocalChannel.h"
 #include "mrv/platform/LogText.h"
+#include "mrv/platform/Mailslot.h"
+#include "mrv/platform/MailslotClient.h"
 #include "mrv/platform/Registry.h"
 #include "mrv/platform/SuiteUser.h"
 
@@ -11,15 +14,23 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using mrv::platform::test::TempHome;
 namespace platform = mrv::platform;
@@ -33,7 +44,61 @@ struct stat siteEntry(const std::filesystem::path& path)
     return st;
 }
 
+// Every account lookup of this test program, counted on its way to the C
+// library.
+std::atomic<int> g_accountLookups{0};
+
+template <typename Fn>
+Fn next(const char* name)
+{
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
 } // namespace
+
+extern "C" int getgrnam_r(const char* name, struct group* entry, char* buffer, size_t size,
+                          struct group** result) noexcept
+{
+    ++g_accountLookups;
+    static const auto real = next<int (*)(const char*, struct group*, char*, size_t, struct group**)>("getgrnam_r");
+    return real(name, entry, buffer, size, result);
+}
+
+extern "C" int getpwnam_r(const char* name, struct passwd* entry, char* buffer, size_t size,
+                          struct passwd** result) noexcept
+{
+    ++g_accountLookups;
+    static const auto real = next<int (*)(const char*, struct passwd*, char*, size_t, struct passwd**)>("getpwnam_r");
+    return real(name, entry, buffer, size, result);
+}
+
+// The suite's user and group are looked up once per process, not at every
+// open of a shared file (made or found, from several threads at once).
+TEST(SiteFiles, TheSuitesUserAndGroupAreLookedUpOnceAndNotAtEachOpen)
+{
+    TempHome home;
+    const auto shared = home.dir() / "shared";
+    ::close(platform::openSiteFile(shared, O_WRONLY | O_CLOEXEC));
+    g_accountLookups = 0;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                const auto made = home.dir() / ("made-" + std::to_string(t) + "-" + std::to_string(i));
+                for (const int fd : {platform::openSiteFile(shared, O_RDWR | O_CLOEXEC),
+                                     platform::openExistingSiteFile(shared, O_RDONLY | O_CLOEXEC),
+                                     platform::openSiteFile(made, O_WRONLY | O_CLOEXEC)}) {
+                    failed += fd < 0;
+                    ::close(fd);
+                }
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(g_accountLookups, 0);
+}
 
 // Whatever umask the program was started with, what it writes for the site
 // has the suite's modes and, as root, the suite's group.
@@ -697,4 +762,98 @@ TEST_F(SiteFolders, AFolderOnTheWaySwappedForALinkIsNeverFollowed)
     ::close(fd);
     std::filesystem::remove(named);
     EXPECT_TRUE(std::filesystem::exists(recordings / "kept.dsc"));
+}
+
+namespace {
+
+std::string fileText(const std::filesystem::path& file)
+{
+    std::string text;
+    if (FILE* f = std::fopen(file.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// A file of user `uid` with `mode`, made by root.
+void plant(const std::filesystem::path& file, uid_t uid, mode_t mode)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    ASSERT_GE(fd, 0) << file;
+    ASSERT_EQ(::fchown(fd, uid, uid), 0);
+    ASSERT_EQ(::fchmod(fd, mode), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+// What is said about another user's entry under a name names what is there
+// and what became of it: a lock file another user keeps is said to be
+// replaced only once a fresh one took its name; a plain file where a server
+// binds its socket is no socket left by a server; a link under a mailslot's
+// name is no reader of another user.
+TEST_F(SiteFolders, MessagesNameTheEntryFoundAndWhatBecameOfIt)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    const uid_t self = 4242, other = 4243;
+    const auto sticky = home.dir() / "sticky", own = home.dir() / "own";
+    ASSERT_EQ(::mkdir(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(own.c_str(), self, self), 0);
+    ASSERT_NO_FATAL_FAILURE(plant(sticky / "held.lock", other, 0600));
+    ASSERT_NO_FATAL_FAILURE(plant(own / "held.lock", other, 0600));
+    ASSERT_NO_FATAL_FAILURE(plant(sticky / "channel", other, 0644));
+    // Each line the user's process writes on its standard error or returns.
+    const auto said = home.dir() / "said";
+    ASSERT_NO_FATAL_FAILURE(plant(said, self, 0600));
+    ChildProcess user([&](ChildProcess&) {
+        if (!platform::test::becomeUser(self, self, {suite}))
+            return 9;
+        const int out = ::open(said.c_str(), O_WRONLY | O_CLOEXEC);
+        if (out < 0 || ::dup2(out, 2) < 0)
+            return 8;
+        std::string error;
+        const int refused = platform::openPrivateLock(sticky / "held.lock", &error);
+        std::fprintf(stderr, "returned: %s\n", error.c_str());
+        const int replaced = platform::openPrivateLock(own / "held.lock");
+        error.clear();
+        const bool served = platform::LocalChannelServer::create(sticky / "channel", &error) != nullptr;
+        std::fprintf(stderr, "returned: %s\n", error.c_str());
+        std::fflush(stderr);
+        return refused < 0 && replaced >= 0 && !served ? 0 : 1;
+    });
+    ASSERT_EQ(user.wait(), 0) << fileText(said);
+    const std::string text = fileText(said);
+    const std::string held = (sticky / "held.lock").string() + " is a plain file of user 4243 with mode 600";
+    EXPECT_NE(text.find(held + ", and only its owner, the folder's owner or root may replace it"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(held + "; a fresh one"), std::string::npos) << text;
+    EXPECT_NE(text.find((own / "held.lock").string() + " is a plain file of user 4243 with mode 600; a fresh one took "
+                                                        "its name"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find((sticky / "channel").string() + " holds a plain file of user 4243, which may be removed only"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("socket left there"), std::string::npos) << text;
+
+    // A link to a socket under a mailslot's name.
+    const auto reader = home.dir() / "reader.sock";
+    const int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", reader.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const auto slot = platform::mailslotPath("alm");
+    std::filesystem::create_directories(slot.parent_path());
+    std::filesystem::create_symlink(reader, slot);
+    std::string error;
+    EXPECT_FALSE(platform::MailslotClient("alm").write("x", &error));
+    EXPECT_NE(error.find("has no reader: its name holds a link of root (0)"), std::string::npos) << error;
+    ::close(sock);
 }

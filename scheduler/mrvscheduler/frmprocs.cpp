@@ -74,6 +74,8 @@ frmprocs::frmprocs(QWidget* parent) : QWidget(parent)
     Lvw->setHeaderLabels({QStringLiteral("267"), QStringLiteral("144"), QStringLiteral("184"),
                           QStringLiteral("258"), QStringLiteral("259"), QStringLiteral("268")});
     Lvw->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The camera column takes the room the others leave, not the last one.
+    Lvw->header()->setStretchLastSection(false);
     l->addWidget(Lvw);
 
     m_PUM = new QMenu(this);
@@ -130,7 +132,17 @@ frmprocs::~frmprocs()
 void frmprocs::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The camera column takes the width the others leave, at least 100.
+    fitColumns();
+}
+
+void frmprocs::fitColumns()
+{
+    // The dates are never cut while the row has room: each column but the
+    // camera's is as wide as what it shows, and the camera column takes the
+    // width the others leave, at least 100.
+    for (int c = 0; c < Lvw->columnCount(); ++c)
+        if (c != 1)
+            Lvw->resizeColumnToContents(c);
     int others = 0;
     for (int c = 0; c < Lvw->columnCount(); ++c)
         if (c != 1)
@@ -265,6 +277,7 @@ void frmprocs::ShowProcs(const std::vector<mrv::almpipe::ProcessRecord>& records
         if (std::find(selected.begin(), selected.end(), rec.hwnd) != selected.end())
             item->setSelected(true);
     }
+    fitColumns();
 }
 
 QString frmprocs::TimeLeft(const QDateTime& now, const QDateTime& next)

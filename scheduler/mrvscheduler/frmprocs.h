@@ -58,6 +58,9 @@ protected:
 
 private:
     void PostProcCommand(std::uint8_t command, const std::vector<std::int32_t>& ids);
+    // Every column but the camera's as wide as its heading and texts; the
+    // camera's takes the width they leave.
+    void fitColumns();
     void requestList();
     void listArrived();
     void Timer1_Timer();

@@ -60,7 +60,11 @@ bool LoginUser()
 
 } // namespace
 
-void Identify() { mrv::windows::StartKit::Identify(QStringLiteral("scheduler"), kAppId); }
+void Identify()
+{
+    mrv::windows::StartKit::Identify(QStringLiteral("scheduler"), kAppId);
+    mrv::windows::StartKit::setBoxTitle([] { return mrv::lang::mdl_ml::GetTextOrEnglish(240); });
+}
 
 SchedulerState& State() { return g().state; }
 mrv::brennix::C_DBConnection& Db() { return g().db; }

@@ -23,11 +23,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -373,6 +375,40 @@ TEST(SchedulerServiceWindows, TheListNamesDeletedProgramsAndCameras)
     EXPECT_EQ(list.GetSelectedProcs(), (std::vector<std::int32_t>{13, 11}));
     ASSERT_NE(list.Lvw->currentItem(), nullptr);
     EXPECT_EQ(list.Lvw->currentItem()->text(1), QStringLiteral("Camera 2"));
+}
+
+// The list as the main window shows it at 1024 × 768: the start and end
+// dates whole while the row has room; the camera column takes what the
+// others leave.
+TEST(SchedulerServiceWindows, TheListShowsItsDatesWholeWhileTheRowHasRoom)
+{
+    SchedulerHome home("0");
+    home.openDb();
+    home.exec(mrv::brennix::Sql("insert into prog (cod,nm,tpe,actv) values (4,?,0,1)") << QStringLiteral("Night"));
+    frmprocs list;
+    list.resize(1024, 690);
+    list.show();
+    const double start = mrv::brennix::toDayNumber(QDateTime(QDate(2026, 12, 19), QTime(18, 30, 0)));
+    const double end = mrv::brennix::toDayNumber(QDateTime(QDate(2026, 12, 20), QTime(7, 45, 30)));
+    list.ShowProcs({{11, 4, 1, 1, start, end}});
+    ASSERT_EQ(list.Lvw->topLevelItemCount(), 1);
+    QTreeWidget& lvw = *list.Lvw;
+    int total = 0;
+    for (int c = 0; c < lvw.columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        const QString text = lvw.topLevelItem(0)->text(c);
+        // The text with the room a cell keeps round it (its icon's included).
+        const int needed = std::max(lvw.header()->sectionSizeHint(c),
+                                    static_cast<QAbstractItemView&>(lvw).sizeHintForIndex(lvw.model()->index(0, c)).width());
+        EXPECT_GE(lvw.columnWidth(c), needed) << "\"" << text.toStdString() << "\" is cut";
+        // The room left goes to the camera's name, not to another column.
+        if (c != 1) {
+            EXPECT_LE(lvw.columnWidth(c), needed + 16);
+        }
+        total += lvw.columnWidth(c);
+    }
+    EXPECT_LE(total, lvw.viewport()->width()) << "the row runs past the list";
+    EXPECT_GE(total, lvw.viewport()->width() - 1) << "room left empty";
 }
 
 // The windows' own texts, in the installation's language (English), not

@@ -547,12 +547,15 @@ std::int16_t ctrlRecording::StartRecording()
             streaming_ = true;
             recStopped_ = false;
             openBytes_ = 0;
-            if (std::exchange(startFailing_, false))
+            if (std::exchange(startFailing_, false)) {
                 writeLog(0,
                          QStringLiteral("in %1: StartRecording works again after %2 images that could not be recorded")
                              .arg(camName_)
                              .arg(refusedImages_),
                          false, tag());
+                if (state_ == Failed)
+                    SetState(Running);
+            }
             refusedImages_ = 0;
             return 0;
         }
@@ -579,6 +582,9 @@ std::int16_t ctrlRecording::startFailed(const QString& why, bool atNextImage)
         refusedImages_ = 0;
     }
     startFailing_ = true;
+    // Nothing is written until a start works: the process list says so,
+    // not that the camera records.
+    SetState(Failed);
     if (atNextImage) {
         dbBusy_ = false;
         return -1;

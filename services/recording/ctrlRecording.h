@@ -170,6 +170,10 @@ public:
     // The end of the wait after a recording that could not be set up.
     void tmrStartRetry_Timer();
     bool startRetryPending() const { return tmrStartRetry_.isActive(); }
+    // Failed while its recording cannot start (or waits for room on a full
+    // unit): the process tries again by itself, at its next image or on its
+    // timer, and starting it afresh would only start that wait again.
+    bool retriesItsRecording() const { return state_ == Failed && (startFailing_ || waitingForRoom_); }
     std::int32_t postAlarmCount() const { return postAlarmCount_; }
 
 signals:

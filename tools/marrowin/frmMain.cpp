@@ -338,6 +338,7 @@ std::unique_ptr<frmMain>& window()
 int Start(const QStringList& /*arguments*/, std::FILE* /*input*/)
 {
     mrv::windows::StartKit::Identify(QStringLiteral("marrowin"), 0);
+    mrv::windows::StartKit::setBoxTitle(frmMain::Caption);
     mrv::windows::StartKit::LoadSkin();
     bt::C_DBConnection& conn = db();
     QString error;

@@ -74,6 +74,7 @@ bool SignIn()
 void Identify()
 {
     mrv::windows::StartKit::Identify(QStringLiteral("varneth"), kAppId);
+    mrv::windows::StartKit::setBoxTitle(BoxTitle);
     // What the start kit finds at the console's names goes into its log.
     mrv::windows::StartKit::setLog(logError);
 }

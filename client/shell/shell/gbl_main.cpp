@@ -111,6 +111,7 @@ void identify()
 {
     if (mrv::windows::StartKit::programName().isEmpty())
         mrv::windows::StartKit::setProgram(QStringLiteral("caldrix"), 1);
+    mrv::windows::StartKit::setBoxTitle([] { return QStringLiteral("Caldrix"); });
 }
 
 int failureEnd(const QString& pendingError)

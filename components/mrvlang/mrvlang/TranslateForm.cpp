@@ -139,7 +139,7 @@ std::int16_t LoadLanguageShowingError(mrv::brennix::C_DBConnection& connection, 
     if (LoadLanguage(connection, &reason) == 0)
         return 0;
     QMessageBox box(QMessageBox::Critical, title, QString::fromLatin1(kLanguageError), QMessageBox::Ok, parent);
-    box.setInformativeText(reason);
+    box.setInformativeText(LanguageErrorDetail(reason));
     box.exec();
     return -1;
 }

@@ -368,6 +368,13 @@ bool IsLoaded()
 
 } // namespace mdl_ml
 
+QString LanguageErrorDetail(const QString& reason)
+{
+    const QString remedy =
+        mdl_ml::GetTextOrEnglish(30020).arg(QString::fromStdString(InstallationFolder::langDir().string()));
+    return reason.isEmpty() ? remedy : reason + QStringLiteral("\n\n") + remedy;
+}
+
 QString catalogueFile(Catalogue catalogue, std::int32_t language)
 {
     struct Row {

@@ -23,6 +23,9 @@ namespace mrv::lang {
 
 // The first words of every report of a failed language load.
 inline constexpr const char* kLanguageError = "Language library error.";
+// What a report of a failed load says after kLanguageError: the reason and
+// what the operator can do about it.
+QString LanguageErrorDetail(const QString& reason);
 // The pending language choice left by installation or an outside tool.
 inline constexpr const char* kPendingFile = "\\tmp\\def.lng";
 // The language a new installation starts with, and its file.

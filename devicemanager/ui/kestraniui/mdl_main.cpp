@@ -116,8 +116,10 @@ std::int16_t LoadLanguage()
         return 0;
     }
     report(QLatin1String(mrv::lang::kLanguageError) + QLatin1Char(' ') + reason);
-    mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, QString(),
-                                    QLatin1String(mrv::lang::kLanguageError), QMessageBox::Ok);
+    mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, QLatin1String(kTitle),
+                                    QLatin1String(mrv::lang::kLanguageError) + QLatin1Char('\n') +
+                                        mrv::lang::LanguageErrorDetail(reason),
+                                    QMessageBox::Ok);
     return -1;
 }
 
@@ -128,6 +130,7 @@ int Main(const QStringList& arguments, std::FILE* input)
     mrv::devprops::InstallDevicePropertiesFactory();
     if (mrv::windows::StartKit::programName().isEmpty())
         mrv::windows::StartKit::setProgram(QStringLiteral("kestrani"), kAppId);
+    mrv::windows::StartKit::setBoxTitle([] { return QLatin1String(kTitle); });
     QStringList items = SplitCommandLine(kit::CommandItems(arguments, input, report).join(QLatin1Char('$')));
     QString error;
     if (!ParseCommandLine(items, g().state, &error)) {

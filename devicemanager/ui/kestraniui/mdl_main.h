@@ -45,7 +45,7 @@ frmmain* MainWindow();
 // "sp", "en", "it" or "pt" once the language is loaded; empty before.
 QString LanguageCode();
 // Loads the manager's texts of the active language; on failure shows
-// "Language library error." and returns -1.
+// "Language library error." with the reason and what to do, and returns -1.
 std::int16_t LoadLanguage();
 
 // Chooses a saved copy's file name (open or save); empty when cancelled.

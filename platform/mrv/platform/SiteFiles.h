@@ -5,6 +5,7 @@
 // 0600) and the suite's group where the system has it, so that the services
 // (the suite's user) and the operators (members of its group) share them and
 // nobody else reads them.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -139,6 +140,9 @@ int openPrivateLock(const std::filesystem::path& lock, std::string* error = null
 // A user as a log line or a box names them: "ana (1001)", or "user 1001"
 // when the system knows no name for the number.
 std::string userName(uid_t uid);
+// What an entry found under a name is, and whose, as a message names it:
+// "a plain file of ana (1001)", "a socket of …", "a link of …".
+std::string entryText(const struct stat& st);
 
 // Whether a process of `uid` is one this process may trust with what the
 // suite's own programs exchange: root, the suite's user, or this process's

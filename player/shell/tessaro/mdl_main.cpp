@@ -154,7 +154,11 @@ std::int32_t FindRollbackRecording()
 
 } // namespace
 
-void Identify() { mrv::windows::StartKit::Identify(QStringLiteral("tessaro"), kAppId); }
+void Identify()
+{
+    mrv::windows::StartKit::Identify(QStringLiteral("tessaro"), kAppId);
+    mrv::windows::StartKit::setBoxTitle([] { return QStringLiteral("Tessaro"); });
+}
 
 StartState& State() { return g().state; }
 mrv::brennix::C_DBConnection& Db() { return g().db; }

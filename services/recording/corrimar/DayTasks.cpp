@@ -401,7 +401,8 @@ void DayTasks::RetryFailedStarts()
 {
     std::vector<std::int32_t> failed;
     for (ctrlRecording* c : procs_.procs())
-        if (c->state() == ctrlRecording::Failed && c->prog() != -1 && c->StartStopCnt() >= 1)
+        if (c->state() == ctrlRecording::Failed && !c->retriesItsRecording() && c->prog() != -1 &&
+            c->StartStopCnt() >= 1)
             failed.push_back(c->hwnd());
     for (std::int32_t hwnd : failed) {
         ctrlRecording* c = procs_.findProc(hwnd);

@@ -649,6 +649,8 @@ TEST_F(RecordingControl, ARecordingThatCannotBeSetUpWritesNothingAndIsRetriedOnA
         ASSERT_EQ(ctl.StartProc(2, 7, true, 0x04C11DB7), 0);
         cam.feed(25); // a second of images: one error line, not one per image
         EXPECT_EQ(ctl.RecId(), -1);
+        EXPECT_EQ(ctl.state(), ctrlRecording::Failed) << "listed as recording while nothing is written";
+        EXPECT_TRUE(ctl.retriesItsRecording());
         EXPECT_EQ(errors, 1);
         EXPECT_TRUE(ctl.startRetryPending());
         EXPECT_TRUE(recs().empty());
@@ -659,6 +661,7 @@ TEST_F(RecordingControl, ARecordingThatCannotBeSetUpWritesNothingAndIsRetriedOnA
         ctl.tmrStartRetry_Timer();
         cam.feed(10);
         EXPECT_EQ(errors, 1);
+        EXPECT_EQ(ctl.state(), ctrlRecording::Running);
         ctl.StopProc();
         const auto rows = recs();
         ASSERT_EQ(rows.size(), 1u);
@@ -782,6 +785,37 @@ TEST_F(RecordingControl, ACutEndsTheRecordingBeforeAKeyFrameAndTheNextBeginsWith
     cam.feed(3);
     EXPECT_FALSE(alarm.CutAtNextKeyFrame());
     alarm.StopProc();
+}
+
+// A recording cut for retention whose next one cannot start: the process
+// says it failed while it writes nothing, and records again once a start
+// works.
+TEST_F(RecordingControl, ACutWhoseNextRecordingCannotStartSaysItFailedUntilOneStarts)
+{
+    ReplaySource cam(units_);
+    ctrlRecording ctl(conn_);
+    ctl.setFrameSource(&cam);
+    std::vector<std::uint8_t> states;
+    QObject::connect(&ctl, &ctrlRecording::StateChanged, [&] { states.push_back(ctl.state()); });
+    ctl.setRecordingMode(0);
+    ASSERT_EQ(ctl.StartProc(2, 7), 0);
+    cam.feed(13);
+    ASSERT_EQ(ctl.state(), ctrlRecording::Running);
+    ASSERT_TRUE(ctl.CutAtNextKeyFrame());
+    sql("pragma query_only = 1"); // no row for the next recording
+    cam.feed(30);
+    EXPECT_EQ(ctl.RecId(), -1);
+    EXPECT_EQ(ctl.state(), ctrlRecording::Failed);
+    sql("pragma query_only = 0");
+    ctl.tmrStartRetry_Timer();
+    cam.feed(10);
+    EXPECT_EQ(ctl.state(), ctrlRecording::Running);
+    EXPECT_NE(ctl.RecId(), -1);
+    ctl.StopProc();
+    EXPECT_EQ(states, (std::vector<std::uint8_t>{ctrlRecording::Starting, ctrlRecording::Running, ctrlRecording::Failed,
+                                                 ctrlRecording::Running, ctrlRecording::Idle}));
+    ASSERT_EQ(recs().size(), 2u);
+    EXPECT_GT(recs()[1].frames, 0);
 }
 
 TEST_F(RecordingControl, AnActivationWithoutItsRowKeepsThePreAlarmFramesForTheRetry)

@@ -71,6 +71,7 @@ bool SignIn()
 void Identify()
 {
     mrv::windows::StartKit::Identify(QStringLiteral("ombrisk"), kAppId);
+    mrv::windows::StartKit::setBoxTitle([] { return mrv::lang::mdl_ml::GetTextOrEnglish(778); });
     // What the start kit finds at the console's names goes into its log.
     mrv::windows::StartKit::setLog(logError);
 }

@@ -51,6 +51,7 @@ struct Kit {
     QPointer<QWidget> raised;
     QString programFolder;
     Report log;
+    std::function<QString()> boxTitle;
 };
 
 Kit& kit()
@@ -106,7 +107,8 @@ void tellOperator(int number, const QString& file, std::optional<uid_t> holder, 
         holder ? mrv::lang::mdl_ml::GetTextOrEnglish(number).arg(
                      program, file, QString::fromStdString(mrv::platform::userName(*holder)))
                : mrv::lang::mdl_ml::GetTextOrEnglish(kTextCannotStart).arg(program, reason);
-    mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, program, text, QMessageBox::Ok);
+    mrv::login::messageBoxes().show(nullptr, QMessageBox::Critical, kit().boxTitle ? kit().boxTitle() : program, text,
+                                    QMessageBox::Ok);
 }
 
 void bringBack(QWidget* window)
@@ -139,6 +141,8 @@ void serve()
 } // namespace
 
 void setLog(Report log) { kit().log = std::move(log); }
+
+void setBoxTitle(std::function<QString()> title) { kit().boxTitle = std::move(title); }
 
 void setProgram(const QString& name, int id)
 {
@@ -512,6 +516,7 @@ void ResetForTests()
     ReleaseInstance();
     kit().programFolder.clear();
     kit().log = {};
+    kit().boxTitle = {};
 }
 
 } // namespace mrv::windows::StartKit

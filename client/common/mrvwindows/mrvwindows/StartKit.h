@@ -38,6 +38,10 @@ using Report = std::function<void(const QString& text)>;
 // The program's log, where the kit says what it found at its names (by
 // default standard error, the program's name first).
 void setLog(Report log);
+// The title of the kit's boxes: the one the program's other boxes carry
+// (its catalogue's), asked when a box is shown; without one the program's
+// name.
+void setBoxTitle(std::function<QString()> title);
 
 // True when this process holds the program's one main window for the user
 // (taken now, or earlier by this process). Where another user's file holds

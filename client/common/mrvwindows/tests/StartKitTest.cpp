@@ -222,8 +222,8 @@ TEST(StartKit, ADatabaseWithoutTheLoginSettingIsRefusedUnlessTheStartTakesIt)
 // program takes a name of its own there that still works (its starts
 // exclude each other, a second start's raise reaches it) and its log names
 // the member; without one, its log and a box name the member, and the box
-// what to do. Before, the program said so on standard error alone, and the
-// raise was lost without a word.
+// what to do, titled as the program's other boxes. Before, the program said
+// so on standard error alone, and the raise was lost without a word.
 TEST(StartKit, AMembersFileAtAProgramsNameIsNamedAndNeverKeepsTheUserOut)
 {
     if (::geteuid() != 0)
@@ -306,6 +306,7 @@ TEST(StartKit, AMembersFileAtAProgramsNameIsNamedAndNeverKeepsTheUserOut)
             QStringList log;
             StartKit::setProgram(program, 1);
             StartKit::setLog([&log](const QString& text) { log << text; });
+            StartKit::setBoxTitle([] { return QStringLiteral("Probe console"); });
             // A second start of the user's, once the first holds its lock,
             // finds it taken.
             int first[2];
@@ -341,9 +342,12 @@ TEST(StartKit, AMembersFileAtAProgramsNameIsNamedAndNeverKeepsTheUserOut)
                 }
                 StartKit::StopServingRaise();
             }
+            QStringList shown;
+            for (qsizetype i = 0; i < boxes.shown.size(); ++i)
+                shown << boxes.titles.value(i) + QStringLiteral(": ") + boxes.shown[i];
             const QByteArray text = (outcome.join(QLatin1Char('\n')) + QStringLiteral("\n--\n") +
                                      log.join(QLatin1Char('\n')) + QStringLiteral("\n--\n") +
-                                     boxes.shown.join(QLatin1Char('\n')))
+                                     shown.join(QLatin1Char('\n')))
                                         .toUtf8();
             [[maybe_unused]] auto w = ::write(said[1], text.constData(), static_cast<std::size_t>(text.size()));
             ::_exit(0);
@@ -375,6 +379,8 @@ TEST(StartKit, AMembersFileAtAProgramsNameIsNamedAndNeverKeepsTheUserOut)
         } else {
             EXPECT_TRUE(box.contains(memberName) && box.contains(QString::fromStdString(planted)))
                 << "the box names not the member and the file: " << box.toStdString();
+            // Titled as the program's other boxes, not with its file's name.
+            EXPECT_TRUE(box.startsWith(QStringLiteral("Probe console: "))) << box.toStdString();
         }
     }
 }

@@ -287,6 +287,58 @@ TEST_F(DayTasksTest, AStartThatFailsBeforeItsProcessBeginsIsTriedAgainWhileItsPe
     EXPECT_EQ(procs_->procCount(), 0);
 }
 
+// A camera whose pictures the test hands over one at a time.
+class FeedSource : public mrv::recording::FrameSource {
+public:
+    void Play() override {}
+    void Stop() override {}
+    QByteArray GetCurrentImageWithTimestamp(std::uint32_t* stamp) override
+    {
+        *stamp = 0;
+        return frame_;
+    }
+    QByteArray GetCurrentImage() override { return frame_; }
+    void deliver(const QByteArray& frame)
+    {
+        frame_ = frame;
+        NewImage();
+    }
+
+private:
+    QByteArray frame_;
+};
+
+// A process whose recording cannot start (no row can be written) is listed
+// as failed and tries again by itself: the retry of failed starts does not
+// start it afresh, which would only connect the camera again and log the
+// same failure anew.
+TEST_F(DayTasksTest, AProcessWhoseRecordingCannotStartIsLeftToTryAgainByItself)
+{
+    std::vector<FeedSource*> cameras;
+    procs_->setFrameSourceFactory([&cameras](std::int32_t) -> std::unique_ptr<mrv::recording::FrameSource> {
+        auto camera = std::make_unique<FeedSource>();
+        cameras.push_back(camera.get());
+        return camera;
+    });
+    sql("update cxprofiles set stream = 0 where camid = 7"); // pictures as JPEG, no configuration frame
+    program(1, {7});
+    weekly(1, 1, 8, 0, 12, 0);
+    now_ = at(1, 9, 0);
+    tasks_->GetTaskForToday();
+    ASSERT_EQ(procs_->procCount(), 1);
+    ASSERT_EQ(cameras.size(), 1u);
+    ctrlRecording* proc = procs_->procs()[0];
+    sql("pragma query_only = 1");
+    cameras.back()->deliver(QByteArray("\xff\xd8 a picture \xff\xd9", 15));
+    EXPECT_EQ(proc->state(), ctrlRecording::Failed);
+    tasks_->RetryFailedStarts();
+    ASSERT_EQ(procs_->procCount(), 1);
+    EXPECT_EQ(cameras.size(), 1u) << "started afresh";
+    EXPECT_EQ(procs_->procs()[0]->state(), ctrlRecording::Failed);
+    sql("pragma query_only = 0");
+    procs_->procs()[0]->StopProc();
+}
+
 TEST_F(DayTasksTest, ProgramTypesChooseTheProcessSetUp)
 {
     struct Case {
