@@ -511,11 +511,13 @@ TEST(SmsService, AFloodFromOneSenderLeavesOthersServed)
         flood.push_back(mrv::testpeers::dialFrom("127.0.0.2", s.service->listenPort()));
         ASSERT_GE(flood.back(), 0) << i;
     }
-    // Beyond the sender's share, each is cut off at once.
+    // Alone, the sender takes every place of connections without a whole
+    // request, beyond its share; beyond those, its oldest make room.
     const auto closed = [&] {
         return std::count_if(flood.begin(), flood.end(), [](int fd) { return mrv::testpeers::closedWithin(fd, 0); });
     };
-    ASSERT_TRUE(spinUntil([&] { return closed() == static_cast<std::ptrdiff_t>(flood.size()) - 3; })) << closed();
+    constexpr int kRoom = SmsService::kMaxConnections - SmsService::kMaxConnections / 4;
+    ASSERT_TRUE(spinUntil([&] { return closed() == static_cast<std::ptrdiff_t>(flood.size()) - kRoom; })) << closed();
     auto client = connectedClient(s.service->listenPort());
     client->write(callRequest(QStringLiteral("600000001")));
     client->disconnectFromHost();

@@ -204,7 +204,8 @@ TEST_F(Bounds, AFloodFromOneSourceDoesNotLockOthersOut)
     std::vector<int> flood;
     for (int i = 0; i < 2 * limits.maxConnections; ++i)
         flood.push_back(dialFrom("127.0.0.2", server.port()));
-    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == limits.maxPerSource; }, 30000));
+    // Alone, its network takes every place of connections not yet served.
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == limits.maxConnections - limits.maxConnections / 4; }, 30000));
     const QByteArray answered = int32Bytes(1) + int32Bytes(4) + int32Bytes(0);
     EXPECT_EQ(served("127.0.0.1", server.port(), request(1, "select 1"), 12), answered);
     for (int fd : flood)

@@ -254,7 +254,9 @@ void AlarmServer::onNewConnection()
         if (!admitted.admitted) {
             // The places are held by whole messages, or the sender's address
             // is the one that floods the port.
-            logDrop(kRefused, QStringLiteral("Socket 0 - %1 connections open; refused %2").arg(openConnections()).arg(peer));
+            logDrop(kRefused, QStringLiteral("Socket 0 - %1 connections open; refused %2: %3")
+                                  .arg(openConnections())
+                                  .arg(peer, QString::fromStdString(admission_.refusalText(admitted.refusal))));
             sock->abort();
             sock->deleteLater();
             continue;

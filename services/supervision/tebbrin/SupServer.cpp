@@ -280,7 +280,7 @@ void SupServer::accept(QTcpSocket* socket)
         // addresses that press hardest first.
         const auto admitted = admission_.admit(serial, plain(peer).toString().toStdString());
         if (!admitted.admitted)
-            refusal = QStringLiteral("%1 connections already").arg(kMaxConnections);
+            refusal = QString::fromStdString(admission_.refusalText(admitted.refusal));
         crowded = !admitted.evicted.empty() || admission_.count() > kMaxConnections;
         for (const auto gone : admitted.evicted)
             closeForNewcomer(gone);
@@ -456,7 +456,9 @@ void SupServer::handleRequest(int index, const QByteArray& bytes)
         }
         if (!placed) {
             logDrop(kRefused, QStringLiteral("SckExpand_ConnectionRequest:  Socket ") + socketText + QStringLiteral(" - ") +
-                                  remoteAddress(index) + QStringLiteral(" refused: %1 connections already").arg(kMaxConnections));
+                                  remoteAddress(index) +
+                                  QStringLiteral(" refused: %1 connections that made requests already, none owing it its place")
+                                      .arg(kMaxConnections));
             UnloadSocket(index, false);
             return;
         }

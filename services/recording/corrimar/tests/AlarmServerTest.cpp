@@ -457,7 +457,8 @@ TEST_F(AlarmServerTest, AFloodFromOneSenderLeavesThePortOpenToOthers)
         flood.push_back(std::make_unique<Device>(port, QStringLiteral("127.0.0.2")));
         flood.back()->send("T");
     }
-    EXPECT_TRUE(spinUntil([&] { return server_->openConnections() == o.maxPerSender; }));
+    // Alone, it takes every place of connections without a whole message.
+    EXPECT_TRUE(spinUntil([&] { return server_->openConnections() == o.maxConnections - o.maxConnections / 4; }));
     Device d(port);
     ASSERT_TRUE(d.connected);
     d.send("TEST\r\n");
