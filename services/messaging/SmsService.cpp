@@ -344,8 +344,10 @@ void SmsService::handleRequest(const QByteArray& received, const QString& from)
             result = GetSocketData(plain, from);
         }
     }
+    // What any sender may send: the first of a burst of bad requests is
+    // shown, the others are counted.
     if (result != 0)
-        log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: Message received: ") + text);
+        logInBurst(kBadRequest, QStringLiteral("SckSMS_DataArrival: Message received: ") + text);
     // Records queued before a bad one are served now, not left waiting for
     // the next request.
     startHeadIfIdle();
@@ -451,7 +453,8 @@ void SmsService::onBurstTimer()
     const auto now = mrv::platform::LogBurst::Clock::now();
     static const char* const kWhat[] = {"requests had records refused, the queue being full",
                                         "queued items gave way to other senders, the queue being full",
-                                        "requests were dropped unread"};
+                                        "requests were dropped unread", "requests were refused",
+                                        "requests had records refused"};
     for (const auto& burst : bursts_.ended(now))
         if (burst.count > 1)
             log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: %1 %2 in %3 s")
@@ -501,7 +504,7 @@ int SmsService::GetSocketData(const QByteArray& plain, const QString& from)
                           .arg(from));
     if (reason.isEmpty())
         return 0;
-    log_.LogError(1049, QStringLiteral("GetSocketData: ") + reason);
+    logInBurst(kBadRecords, QStringLiteral("GetSocketData: ") + reason);
     return -1;
 }
 

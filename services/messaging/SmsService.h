@@ -117,7 +117,7 @@ private:
     // Like events (kinds below) write one line when a burst of them begins
     // and one with the count when it has ended: a flood makes no flood of
     // lines.
-    enum BurstKind { kRefused, kGaveWay, kDropped };
+    enum BurstKind { kRefused, kGaveWay, kDropped, kBadRequest, kBadRecords };
     void logInBurst(int kind, const QString& line);
     void onBurstTimer();
 

@@ -320,7 +320,7 @@ void AlarmServer::attach(int i, QTcpSocket* sock)
         }
         const QString why = sock->errorString();
         CloseClient(i);
-        env_.logError(QStringLiteral("Socket %1 - %2").arg(i).arg(why));
+        logDrop(kSocketError, QStringLiteral("Socket %1 - %2").arg(i).arg(why));
     });
     if (sock->bytesAvailable() > 0)
         QTimer::singleShot(0, this, [this, i, sock] {
@@ -359,7 +359,7 @@ void AlarmServer::onBurstTimer()
 void AlarmServer::reportBursts(platform::LogBurst::Clock::time_point now)
 {
     static const char* const kWhat[] = {"made room for newer ones", "refused", "closed with no whole message in time",
-                                        "closed for silence"};
+                                        "closed for silence", "closed for a message refused", "closed for a socket error"};
     for (const auto& burst : drops_.ended(now))
         if (burst.count > 1)
             env_.logError(QStringLiteral("Socket 0 - %1 connections %2 in %3 s")
@@ -370,7 +370,9 @@ void AlarmServer::reportBursts(platform::LogBurst::Clock::time_point now)
 
 void AlarmServer::refuse(int i, const QString& why)
 {
-    env_.logError(QStringLiteral("Socket %1 - %2").arg(i).arg(why));
+    // Any peer may send what is refused: a flood of it writes a line when
+    // it begins and one with its count when it is over.
+    logDrop(kBadMessage, QStringLiteral("Socket %1 - %2").arg(i).arg(why));
     CloseClient(i);
 }
 

@@ -171,7 +171,7 @@ private:
     void attach(int i, QTcpSocket* sock);
     void refuse(int i, const QString& why);
     // Kinds of drops logged once per burst.
-    enum Drop : int { kEvicted, kRefused, kNotWhole, kSilent };
+    enum Drop : int { kEvicted, kRefused, kNotWhole, kSilent, kBadMessage, kSocketError };
     // Logs `line` when it begins a burst of `kind`, else counts it.
     void logDrop(Drop kind, const QString& line);
     void onBurstTimer();
