@@ -37,7 +37,7 @@
 #include "c_SMS.h"
 
 #include "mrv/platform/ConnectionAdmission.h"
-#include "mrv/platform/LogBurst.h"
+#include "app/BurstLog.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -119,7 +119,6 @@ private:
     // lines.
     enum BurstKind { kRefused, kGaveWay, kDropped, kBadRequest, kBadRecords };
     void logInBurst(int kind, const QString& line);
-    void onBurstTimer();
 
     SmsLog& log_;
     SmsSettings& settings_;
@@ -152,8 +151,7 @@ private:
     qsizetype queuedChars_ = 0;
     int queuedItems_ = 0;
     quint64 served_ = 0;
-    mrv::platform::LogBurst bursts_;
-    QTimer burstTimer_;
+    mrv::brennix::BurstLog bursts_;
 };
 
 } // namespace mrv::messaging

@@ -26,6 +26,13 @@ void BurstLog::flush()
     report(mrv::platform::LogBurst::Clock::now() + quiet_);
 }
 
+void BurstLog::setQuiet(std::chrono::milliseconds quiet)
+{
+    flush();
+    quiet_ = quiet;
+    bursts_ = mrv::platform::LogBurst(quiet);
+}
+
 void BurstLog::report(mrv::platform::LogBurst::Clock::time_point now)
 {
     for (const auto& burst : bursts_.ended(now))

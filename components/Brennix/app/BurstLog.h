@@ -26,6 +26,8 @@ public:
     void note(int kind, const QString& line);
     // Writes the counts of the bursts still running (the owner stops).
     void flush();
+    // flush(), then bursts are over after `quiet` without an event.
+    void setQuiet(std::chrono::milliseconds quiet);
 
 private:
     void report(mrv::platform::LogBurst::Clock::time_point now);
