@@ -61,8 +61,9 @@ The attacks (the service, then what the attackers hold):
                   (127.1.0.1, 127.1.1.1 on); the client logs in from a
                   network that logged in before the attack (127.0.0.200) and
                   asks the version; the verdict's note gives the guesses the
-                  service looked at (its log's "wrong password" lines) of
-                  those it was sent, and what a right password from a never
+                  service looked at (its log's "wrong password" refusals,
+                  counted from its bursts' lines, the service stopped first)
+                  of those it was sent, and what a right password from a never
                   seen network got beside each client (127.251.K.1):
                   answered, or refused and how fast
   sessions        the same service's image processing sessions (command 34):
@@ -116,6 +117,13 @@ The attacks (the service, then what the attackers hold):
                   never used before; the client is the same, its stream read
                   on for 2 s after its first picture (not served when the
                   relay closes it meanwhile)
+  log-flood       publishing service (lindqvar), its SQL channel: wrong
+                  channel passwords, 100 x ADDRS a second, each on a
+                  connection of its own from a network (a /24) never used
+                  before; the client asks the version. The verdict says LOG
+                  FLOOD when the service's log grew by more than 64 KiB over
+                  the row; the note gives its growth and the refusals it
+                  counts
 
 The attack is set up, then goes on for --settle and --hold seconds more,
 the clients coming one by one over the --hold seconds (longer than the
@@ -384,9 +392,9 @@ class Service:
                 time.sleep(0.1)
         raise RuntimeError(f"{self.name} does not listen on {port} within {limit} s (home {self.home})")
 
-    def stop(self, keep=False):
-        """Stops the service and its peers; the installation folder is kept
-        for a look when `keep`."""
+    def halt(self):
+        """Ends the service (SIGTERM), so that what it logs as it stops is
+        in its log."""
         if self.proc and self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
             try:
@@ -394,6 +402,11 @@ class Service:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+
+    def stop(self, keep=False):
+        """Stops the service and its peers; the installation folder is kept
+        for a look when `keep`."""
+        self.halt()
         for p in self.peers:
             if p.poll() is None:
                 p.kill()
@@ -515,17 +528,21 @@ class Publishing(Service):
         strangers = getattr(self, "strangers", [])[1:]  # the first came before the attack
         if not strangers:
             return None
+        log = self.log_text()
+        checked = refusals(log, lambda why: why == "wrong password")
+        refused = refusals(log, lambda why: why.endswith("not checked"))
+        served = sum(1 for ok, _, _ in strangers if ok)
+        told = [t for ok, answered, t in strangers if answered and not ok]
+        return (f"guesses looked at {checked} of {checked + refused}; never-seen network's client served "
+                f"{served}/{len(strangers)}" + (f", refused in {max(told) * 1000:.0f} ms at most" if told else ""))
+
+    def log_text(self):
         log = ""
         for name in sorted(os.listdir(os.path.join(self.home, "log"))):
             if name.startswith("pub"):
                 with open(os.path.join(self.home, "log", name), errors="replace") as f:
                     log += f.read()
-        checked = log.count("wrong password)")
-        refused = log.count("not checked)")
-        served = sum(1 for ok, _, _ in strangers if ok)
-        told = [t for ok, answered, t in strangers if answered and not ok]
-        return (f"guesses looked at {checked} of {checked + refused}; never-seen network's client served "
-                f"{served}/{len(strangers)}" + (f", refused in {max(told) * 1000:.0f} ms at most" if told else ""))
+        return log
 
     def probe_local_write(self):
         """Another program's insert on the database file (mrvtool db exec):
@@ -968,6 +985,23 @@ class SteadyFlood:
             s.close()
 
 
+def refusals(log, reason):
+    """The publishing channel's refused requests whose reason `reason`
+    accepts, as its log counts them: a line for each burst's first, and a
+    count of the whole burst when it lasted beyond one."""
+    n = 0
+    for line in log.splitlines():
+        line = line.rstrip()  # a line's arguments each end with a blank
+        if "Channel: request refused from " in line and "(command " in line:
+            if reason(line.rsplit(", ", 1)[-1].rstrip(")")):
+                n += 1
+        elif " requests refused in " in line and line.endswith(")"):
+            count = line.split("Channel: ", 1)[-1].split(" ", 1)[0]
+            if count.isdigit() and reason(line.rsplit("(", 1)[-1][:-1]):
+                n += int(count) - 1
+    return n
+
+
 def each(total, addresses):
     return max(1, total // addresses)
 
@@ -1090,6 +1124,38 @@ def attack_relay_rotate(svc, addresses, scale):
     return Rotating(svc.port, max(1, int(1088 * scale)), addresses, lambda s: s.sendall(svc.stream), 10.0, 4096)
 
 
+# --- log floods --------------------------------------------------------------
+
+class LogFlooded(Publishing):
+    """The publishing service, its log's growth over the attack measured."""
+
+    def log_bytes(self):
+        folder = os.path.join(self.home, "log")
+        return sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder))
+
+    def start(self):
+        super().start()
+        self.logged_before = self.log_bytes()
+        self.began = time.monotonic()
+
+    def note(self):
+        self.logged = self.log_bytes() - self.logged_before
+        seconds = time.monotonic() - self.began
+        return (f"log grew {self.logged} B in {seconds:.0f} s, {self.logged / seconds:.0f} B/s; "
+                f"refusals it counts {refusals(self.log_text(), lambda why: True)}")
+
+    def breach(self):
+        return "LOG FLOOD" if self.logged > LOG_FLOOD_BYTES else None
+
+
+LOG_FLOOD_BYTES = 64 * 1024  # the log lines a row's flood may cost at most
+
+
+def attack_log_flood(svc, addresses, scale):
+    # Wrong passwords, ADDRS every 0.01 s, each from a /24 never used before.
+    return Guessing(svc.port, addresses, 100 * addresses * scale, keep=1.0, source=fresh_network)
+
+
 ATTACKS = {
     # name: (service class, attack, the probe's method name)
     "alarm-silent": (Recording, attack_alarm_silent, "probe"),
@@ -1113,10 +1179,12 @@ ATTACKS = {
     "relay-loopback": (RelayLoopback, attack_relay_loopback, "probe_status"),
     "relay-mapped": (RelayMapped, attack_relay_mapped, "probe_status"),
     "relay-rotate": (Relay, attack_relay_rotate, "probe_keep"),
+    # log floods
+    "log-flood": (LogFlooded, attack_log_flood, "probe_version"),
 }
 # The attacks from ever new addresses: their rows keep the services' own
 # networks of addresses.
-EVER_NEW = {"alarm-rotate", "sup-rotate", "relay-rotate", "sql-rotate", "sql-guess-rotate"}
+EVER_NEW = {"alarm-rotate", "sup-rotate", "relay-rotate", "sql-rotate", "sql-guess-rotate", "log-flood"}
 # The rows whose floods come from ever new networks (fresh_network): beside
 # each client, whose network was served before the attack, the same client
 # from a network never seen (stranger), whose outcome the note gives.
@@ -1150,13 +1218,14 @@ def run_one(name, bin_dir, env, addresses, probes, scale, settle, hold, own_netw
             time.sleep(max(0.0, due - time.monotonic()) if k + 1 < probes else 0.0)
         peak = memory.peak_kb()
         held.close()
+        if svc.proc.poll() is not None:
+            raise RuntimeError(f"{svc.name} ended with {svc.proc.returncode} during the attack (home {svc.home})")
+        svc.halt()  # the counts of its last bursts of log lines are written as it stops
         note = svc.note() if getattr(svc, "note", None) else None
         if strangers:
             within = SERVED_WITHIN.get(name, SERVED_S)
             note = (f"never-seen network's client served "
                     f"{sum(1 for t in strangers if t is not None and t <= within)}/{len(strangers)}")
-        if svc.proc.poll() is not None:
-            raise RuntimeError(f"{svc.name} ended with {svc.proc.returncode} during the attack (home {svc.home})")
         failed = False
     finally:
         svc.stop(keep=failed)

@@ -305,6 +305,46 @@ ConnectionAdmission::giver(const std::string& source, int ownHeld, Clock::time_p
     return given;
 }
 
+std::map<ConnectionAdmission::Id, ConnectionAdmission::Entry>::const_iterator
+ConnectionAdmission::overShare(const std::string& source, int ownHeld, const std::vector<Id>& gone) const
+{
+    if (ownHeld >= limits_.perSource)
+        return entries_.end();
+    std::map<std::string, int, std::less<>> held;
+    for (const auto& [id, e] : entries_)
+        if (e.source != source && !among(gone, id))
+            ++held[e.source];
+    const std::string* widest = nullptr;
+    int most = limits_.perSource;
+    for (const auto& [name, count] : held)
+        if (count > most) {
+            most = count;
+            widest = &name;
+        }
+    if (!widest)
+        return entries_.end();
+    const auto waiting = oldest(*widest, false, gone);
+    return waiting != entries_.end() ? waiting : oldest(*widest, true, gone);
+}
+
+std::string ConnectionAdmission::refusalText(Refusal why) const
+{
+    std::lock_guard lock(mutex_);
+    switch (why) {
+    case Refusal::none:
+        break;
+    case Refusal::full:
+        return std::to_string(limits_.connections) + " connections already";
+    case Refusal::waitingFull:
+        return std::to_string(std::max(1, limits_.connections - limits_.reserved)) +
+               " connections not yet served already";
+    case Refusal::networkShare:
+        return "its network holds its share of " + std::to_string(limits_.perSource) + " of the " +
+               std::to_string(limits_.connections) + " connections, and other networks hold the rest";
+    }
+    return {};
+}
+
 ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::string& address, Clock::time_point now,
                                                           const std::vector<Id>& behind)
 {
@@ -315,9 +355,11 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
     // The connections to close are chosen first and closed only once the
     // newcomer is in: a refused newcomer costs nobody their place.
     std::vector<Id> gone;
-    const auto refuse = [&] {
+    const auto refuse = [&](Refusal why) {
         lose(source, now);
-        return Admission{};
+        Admission out;
+        out.refusal = why;
+        return out;
     };
     // Counts as they will be once `gone` is closed.
     int waitingAll = 0;
@@ -330,31 +372,49 @@ ConnectionAdmission::Admission ConnectionAdmission::admit(Id id, const std::stri
         waitingAll -= it->second.authenticated ? 0 : 1;
         ownHeld -= it->second.source == source ? 1 : 0;
     };
-    // Room for one more of the address: its own oldest waiting one goes.
-    if (ownHeld >= limits_.perSource) {
+    const int unauthenticatedRoom = std::max(1, limits_.connections - limits_.reserved);
+    const auto crowded = [&] {
+        return static_cast<int>(entries_.size() - gone.size()) >= limits_.connections || waitingAll >= unauthenticatedRoom;
+    };
+    // A network holds more than its share only while the listener has room:
+    // the clients of one network (a control room's subnet) are served up to
+    // the whole listener while no other network wants a place. Once it is
+    // full, a newcomer of a network at its share takes the place of its own
+    // network's oldest waiting connection, or is refused.
+    if (ownHeld >= limits_.perSource && crowded()) {
         const auto own = oldest(source, false, gone);
         if (own == entries_.end())
-            return refuse();
+            return refuse(ownHeld >= static_cast<int>(entries_.size()) ? Refusal::full : Refusal::networkShare);
         choose(own);
     }
     // Room among all, and among the unauthenticated ones.
-    const int unauthenticatedRoom = std::max(1, limits_.connections - limits_.reserved);
-    while (static_cast<int>(entries_.size() - gone.size()) >= limits_.connections || waitingAll >= unauthenticatedRoom) {
+    while (crowded()) {
         if (const auto v = victim(source, known, now, gone); v != entries_.end()) {
             choose(v);
             continue;
         }
+        const auto full = waitingAll >= unauthenticatedRoom ? Refusal::waitingFull : Refusal::full;
+        if (!limits_.shareAuthenticated) {
+            // A network beyond its share gives way to a newcomer of one
+            // within its share, its oldest connection first: the share it
+            // took while there was room is not kept from the others.
+            if (const auto o = overShare(source, ownHeld, gone); o != entries_.end() && full == Refusal::full) {
+                choose(o);
+                continue;
+            }
+            return refuse(full);
+        }
         // Nothing waiting to spare: an address holding clearly more than the
         // newcomer's gives up its oldest authenticated connection.
-        if (!limits_.shareAuthenticated || waitingAll >= unauthenticatedRoom)
-            return refuse();
+        if (waitingAll >= unauthenticatedRoom)
+            return refuse(full);
         // A newcomer that has shown nothing yet takes no place from one that
         // has: it waits beyond the places until its request.
         if (limits_.placeOnRequest)
             break;
         const auto g = giver(source, ownHeld, now, gone, gone, behind);
         if (g == entries_.cend())
-            return refuse();
+            return refuse(full);
         choose(g);
     }
     Admission out;

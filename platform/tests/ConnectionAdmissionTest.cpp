@@ -347,6 +347,96 @@ TEST(ConnectionAdmission, AClientOfANetworkServedBeforeOutlastsEverNewNetworks)
     }
 }
 
+// Fifty clients of one /24 (a control room's subnet), each logging in in
+// turn, were held to their network's share (16 of 64 on the supervision
+// channel, 8 on the alarm port) though nobody else wanted a place. A network
+// now takes every place while no other contends, and gives back what is
+// beyond its share once another network comes; the refusals say why. The
+// limits are those of each listener that shares its places by network.
+TEST(ConnectionAdmission, ClientsOfOneNetworkAreServedUpToTheWholeListener)
+{
+    using Limits = ConnectionAdmission::Limits;
+    const struct {
+        const char* listener;
+        Limits limits;
+    } cases[] = {
+        {"supervision", {.connections = 64, .perSource = 16, .reserved = 16, .authenticateWithin = 10s,
+                         .shareAuthenticated = true, .placeOnRequest = true, .ipv4Prefix = 24}},
+        {"alarm port", {.connections = 64, .perSource = 8, .reserved = 16, .authenticateWithin = 5s, .ipv4Prefix = 24}},
+        {"publishing", {.connections = 2000, .perSource = 256, .reserved = 500, .authenticateWithin = 10s,
+                        .shareAuthenticated = true, .ipv4Prefix = 24}},
+        {"sms", {.connections = 16, .perSource = 8, .reserved = 4, .authenticateWithin = 5s, .shareAuthenticated = true}},
+        {"relay", {.connections = 1024, .perSource = 64, .reserved = 256, .authenticateWithin = 10s,
+                   .shareAuthenticated = true}},
+        {"i/o", {.connections = 100, .perSource = 8, .reserved = 25, .authenticateWithin = 10s,
+                 .shareAuthenticated = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listener);
+        ConnectionAdmission admission(c.limits);
+        auto now = ConnectionAdmission::Clock::now();
+        ConnectionAdmission::Id next = 1;
+        const auto login = [&](const std::string& address) {
+            now += 1ms;
+            const auto id = next++;
+            auto a = admission.admit(id, address, now);
+            if (a.admitted) {
+                const auto gone = admission.authenticated(id);
+                a.admitted = std::find(gone.begin(), gone.end(), id) == gone.end();
+            }
+            return std::pair{id, a};
+        };
+        const int room = std::min(50, c.limits.connections);
+        for (int i = 0; i < room; ++i)
+            ASSERT_TRUE(login("127.0.0." + std::to_string(1 + i)).second.admitted) << "console " << i;
+        EXPECT_EQ(admission.count(), room);
+        if (room < c.limits.connections)
+            continue;
+        // Full: one more of the network is refused, saying the places are
+        // all held (where each address is a network of its own, a new one
+        // is owed a place); a client of another network is served.
+        if (c.limits.ipv4Prefix < 32) {
+            const auto more = login("127.0.0.99").second;
+            EXPECT_FALSE(more.admitted);
+            EXPECT_EQ(more.refusal, ConnectionAdmission::Refusal::full);
+            EXPECT_EQ(admission.refusalText(more.refusal), std::to_string(c.limits.connections) + " connections already");
+        }
+        EXPECT_TRUE(login("192.168.1.9").second.admitted);
+        EXPECT_EQ(admission.count(), room);
+    }
+}
+
+// Without sharing the places of connections that made requests, a network
+// beyond its share gives way to one within it; once back at its share it
+// is refused, for its share.
+TEST(ConnectionAdmission, ANetworkBeyondItsShareGivesWayToAnother)
+{
+    ConnectionAdmission admission({.connections = 8, .perSource = 2, .reserved = 2, .authenticateWithin = 5s});
+    const auto t0 = ConnectionAdmission::Clock::now();
+    for (ConnectionAdmission::Id id = 1; id <= 8; ++id) {
+        ASSERT_TRUE(admission.admit(id, "a", t0 + std::chrono::milliseconds(id)).admitted) << id;
+        admission.authenticated(id);
+    }
+    EXPECT_EQ(admission.admit(9, "a", t0 + 9ms).refusal, ConnectionAdmission::Refusal::full);
+    // Three more networks take two places each, a's oldest first.
+    for (ConnectionAdmission::Id id = 10; id <= 15; ++id) {
+        const std::string network(1, static_cast<char>('b' + (id - 10) / 2));
+        const auto a = admission.admit(id, network, t0 + std::chrono::milliseconds(id));
+        ASSERT_TRUE(a.admitted) << id;
+        EXPECT_EQ(a.evicted, (std::vector<ConnectionAdmission::Id>{id - 9})) << "a's oldest goes";
+        admission.authenticated(id);
+    }
+    // Every network holds its share now.
+    const auto share = admission.admit(16, "a", t0 + 16ms);
+    EXPECT_EQ(share.refusal, ConnectionAdmission::Refusal::networkShare);
+    EXPECT_EQ(admission.refusalText(share.refusal),
+              "its network holds its share of 2 of the 8 connections, and other networks hold the rest");
+    EXPECT_EQ(admission.admit(17, "e", t0 + 17ms).refusal, ConnectionAdmission::Refusal::full);
+    EXPECT_TRUE(admission.isAuthenticated(7));
+    EXPECT_TRUE(admission.isAuthenticated(8));
+    EXPECT_EQ(admission.count(), 8);
+}
+
 TEST(ConnectionAdmission, AnAddressCountsAsItsNetwork)
 {
     const ConnectionAdmission::Limits networks{.ipv4Prefix = 24, .ipv6Prefix = 64};

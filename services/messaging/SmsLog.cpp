@@ -4,9 +4,11 @@
 #include "files/SiteFile.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogFiles.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <limits>
 
@@ -14,7 +16,7 @@ namespace mrv::messaging {
 
 SmsLog::SmsLog(QString prefix)
     : prefix_(std::move(prefix))
-    , limit_(std::numeric_limits<std::int32_t>::max())
+    , limit_(mrv::platform::kLogFileBytes)
     , clock_([] { return QDateTime::currentDateTime(); })
 {
 }
@@ -32,6 +34,7 @@ std::int16_t SmsLog::OpenLog()
     // The site's mode, as every other log (the lines name phone numbers).
     if (!mrv::brennix::OpenSiteFile(file_, QIODevice::WriteOnly | QIODevice::Append, mrv::brennix::kServiceFile))
         return -1;
+    bound();
     return 0;
 }
 
@@ -47,6 +50,20 @@ void SmsLog::purgeOldFiles(const QDir& dir) const
         if (date.isValid() && date < oldest)
             QFile::remove(dir.filePath(name)); // a file that stays is tried again at the next opening
     }
+}
+
+void SmsLog::bound() const
+{
+    // The oldest days go beyond the bound on the logs' total size.
+    const QFileInfo current(file_.fileName());
+    mrv::platform::boundLogFiles(
+        QFile::encodeName(current.path()).toStdString(),
+        [this](const std::string& file) {
+            const QString n = QString::fromStdString(file);
+            return n.startsWith(prefix_) && (n.endsWith(QStringLiteral(".log")) || n.endsWith(QStringLiteral(".log.1"))) &&
+                   QDate::fromString(n.mid(prefix_.size(), 8), QStringLiteral("yyyyMMdd")).isValid();
+        },
+        QFile::encodeName(current.fileName()).toStdString(), limit_);
 }
 
 void SmsLog::CloseLog()
@@ -83,6 +100,7 @@ void SmsLog::WriteLog(std::int32_t number, const QString& text, std::uint8_t err
         QFile::rename(name, name + QStringLiteral(".1"));
         if (!mrv::brennix::OpenSiteFile(file_, QIODevice::WriteOnly | QIODevice::Append, mrv::brennix::kServiceFile))
             return;
+        bound();
     }
     file_.write(line);
     file_.flush();

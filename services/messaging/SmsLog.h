@@ -42,6 +42,8 @@ public:
 
 private:
     void purgeOldFiles(const QDir& dir) const;
+    // Removes the oldest of the logs beyond their bound (boundLogFiles).
+    void bound() const;
 
     QString prefix_;
     QFile file_;

@@ -98,10 +98,19 @@ SmsService::SmsService(SmsLog& log, SmsSettings& settings, QObject* parent)
     , log_(log)
     , settings_(settings)
     , control_(log, settings)
+    , bursts_([this](const QString& line) { log_.LogError(1049, line); },
+              [](int kind, int count, qint64 seconds) {
+                  static const char* const kWhat[] = {"requests had records refused, the queue being full",
+                                                      "queued items gave way to other senders, the queue being full",
+                                                      "requests were dropped unread", "requests were refused",
+                                                      "requests had records refused"};
+                  return QStringLiteral("SckSMS_DataArrival: %1 %2 in %3 s")
+                      .arg(count)
+                      .arg(QLatin1String(kWhat[kind]))
+                      .arg(seconds);
+              })
 {
     tmrRetransmit_.setInterval(1000);
-    burstTimer_.setSingleShot(true);
-    connect(&burstTimer_, &QTimer::timeout, this, &SmsService::onBurstTimer);
     connect(&tmrRetransmit_, &QTimer::timeout, this, &SmsService::onRetryTick);
     connect(&control_, &CtrlSMS::OperationEnd, this, &SmsService::onOperationEnd);
     connect(&listener_, &QTcpServer::newConnection, this, &SmsService::onNewConnection);
@@ -344,8 +353,10 @@ void SmsService::handleRequest(const QByteArray& received, const QString& from)
             result = GetSocketData(plain, from);
         }
     }
+    // What any sender may send: the first of a burst of bad requests is
+    // shown, the others are counted.
     if (result != 0)
-        log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: Message received: ") + text);
+        logInBurst(kBadRequest, QStringLiteral("SckSMS_DataArrival: Message received: ") + text);
     // Records queued before a bad one are served now, not left waiting for
     // the next request.
     startHeadIfIdle();
@@ -438,30 +449,7 @@ void SmsService::unqueued(const c_SMS& item)
     queuedChars_ -= item.PhoneNum.size() + item.SMSMsg.size();
 }
 
-void SmsService::logInBurst(int kind, const QString& line)
-{
-    if (bursts_.note(kind))
-        log_.LogError(1049, line);
-    if (!burstTimer_.isActive())
-        onBurstTimer();
-}
-
-void SmsService::onBurstTimer()
-{
-    const auto now = mrv::platform::LogBurst::Clock::now();
-    static const char* const kWhat[] = {"requests had records refused, the queue being full",
-                                        "queued items gave way to other senders, the queue being full",
-                                        "requests were dropped unread"};
-    for (const auto& burst : bursts_.ended(now))
-        if (burst.count > 1)
-            log_.LogError(1049, QStringLiteral("SckSMS_DataArrival: %1 %2 in %3 s")
-                                    .arg(burst.count)
-                                    .arg(QLatin1String(kWhat[burst.kind]))
-                                    .arg(std::chrono::duration_cast<std::chrono::seconds>(burst.last - burst.began).count()));
-    const auto next = bursts_.nextEnd();
-    if (next != mrv::platform::LogBurst::Clock::time_point::max())
-        burstTimer_.start(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1));
-}
+void SmsService::logInBurst(int kind, const QString& line) { bursts_.note(kind, line); }
 
 int SmsService::GetSocketData(const QByteArray& plain, const QString& from)
 {
@@ -501,7 +489,7 @@ int SmsService::GetSocketData(const QByteArray& plain, const QString& from)
                           .arg(from));
     if (reason.isEmpty())
         return 0;
-    log_.LogError(1049, QStringLiteral("GetSocketData: ") + reason);
+    logInBurst(kBadRecords, QStringLiteral("GetSocketData: ") + reason);
     return -1;
 }
 

@@ -37,7 +37,7 @@
 #include "c_SMS.h"
 
 #include "mrv/platform/ConnectionAdmission.h"
-#include "mrv/platform/LogBurst.h"
+#include "app/BurstLog.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -117,9 +117,8 @@ private:
     // Like events (kinds below) write one line when a burst of them begins
     // and one with the count when it has ended: a flood makes no flood of
     // lines.
-    enum BurstKind { kRefused, kGaveWay, kDropped };
+    enum BurstKind { kRefused, kGaveWay, kDropped, kBadRequest, kBadRecords };
     void logInBurst(int kind, const QString& line);
-    void onBurstTimer();
 
     SmsLog& log_;
     SmsSettings& settings_;
@@ -152,8 +151,7 @@ private:
     qsizetype queuedChars_ = 0;
     int queuedItems_ = 0;
     quint64 served_ = 0;
-    mrv::platform::LogBurst bursts_;
-    QTimer burstTimer_;
+    mrv::brennix::BurstLog bursts_;
 };
 
 } // namespace mrv::messaging

@@ -41,6 +41,10 @@ mrv::platform::ConnectionAdmission::Limits admissionLimits(const ChannelServer::
             .ipv6Prefix = limits.ipv6Prefix};
 }
 
+const char* const kRefusalText[] = {"payload too long", "too many wrong passwords of many addresses; not checked",
+                                    "wrong password", "too many refused logins of many addresses; not checked",
+                                    "no place for it"};
+
 } // namespace
 
 ChannelServer::ChannelServer(ServiceContext& context, QObject* parent)
@@ -54,6 +58,14 @@ ChannelServer::ChannelServer(ServiceContext& context, const Limits& limits, QObj
     , limits_(limits)
     , server_(new QTcpServer(this))
     , admission_(admissionLimits(limits))
+    , refusals_([this](const QString& line) { context_.log().WriteLog(0, line, 0); },
+                [](int kind, int count, qint64 seconds) {
+                    return QStringLiteral("Channel: %1 %2 refused in %3 s (%4)")
+                        .arg(count)
+                        .arg(QLatin1String(kind == kNotAdmitted ? "connections" : "requests"))
+                        .arg(seconds)
+                        .arg(QLatin1String(kRefusalText[kind]));
+                })
     , passwords_(guessLimits(limits))
     , logins_(guessLimits(limits))
 {
@@ -83,6 +95,7 @@ void ChannelServer::closeAll()
     server_->close();
     idleTimer_.stop();
     loginTimer_.stop();
+    refusals_.flush();
 }
 
 void ChannelServer::onNewConnection()
@@ -96,6 +109,8 @@ void ChannelServer::onNewConnection()
         if (!admitted.admitted) {
             // Every slot, or the source's share, is held by connections that
             // logged in: closed at once.
+            refusals_.note(kNotAdmitted, QStringLiteral("Channel: connection from %1 refused: %2")
+                                             .arg(source, QString::fromStdString(admission_.refusalText(admitted.refusal))));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -220,7 +235,7 @@ void ChannelServer::process(std::uint64_t id)
             if (c.length > kMaxPayload) {
                 // Refused at the header: what the client already sent is
                 // dropped, up to a bound, and the connection ends.
-                refuse(c, "payload too long");
+                refuse(c, kTooLong);
                 c.headerSize = 0;
                 c.discard = std::min<std::int64_t>(c.length, kMaxDiscard);
                 c.closing = true;
@@ -287,7 +302,7 @@ void ChannelServer::settle(std::uint64_t id)
     if (!c.checked) {
         const auto at = passwords_.checkAt(source, now);
         if (!at) {
-            refuse(c, "too many wrong passwords of many addresses; not checked");
+            refuse(c, kGuessesUnchecked);
             c.held = false;
             return;
         }
@@ -297,7 +312,7 @@ void ChannelServer::settle(std::uint64_t id)
     c.held = false;
     if (!c.checked && !context_.checkChannelPassword(c.password)) {
         passwords_.failed(source, now);
-        refuse(c, "wrong password");
+        refuse(c, kWrongPassword);
         return;
     }
     if (!c.checked) {
@@ -311,7 +326,7 @@ void ChannelServer::settle(std::uint64_t id)
     if (entry && entry->checksLogins) {
         const auto at = logins_.checkAt(source, now);
         if (!at) {
-            refuse(c, "too many refused logins of many addresses; not checked");
+            refuse(c, kLoginsUnchecked);
             return;
         }
         if (*at > now)
@@ -336,14 +351,14 @@ void ChannelServer::settleAfter(std::uint64_t id, qint64 delayMs)
     });
 }
 
-void ChannelServer::refuse(Connection& c, const char* why)
+void ChannelServer::refuse(Connection& c, Refusal why)
 {
-    context_.log().WriteLog(0,
-                            QStringLiteral("Channel: request refused from %1 (command %2, %3)")
-                                .arg(c.source)
-                                .arg(c.command)
-                                .arg(QLatin1String(why)),
-                            0);
+    // Anyone may send requests that are refused: a flood of them writes a
+    // line when it begins and one with its count when it is over.
+    refusals_.note(why, QStringLiteral("Channel: request refused from %1 (command %2, %3)")
+                            .arg(c.source)
+                            .arg(c.command)
+                            .arg(QLatin1String(kRefusalText[why])));
     QByteArray refusal(10, '\0');
     qToLittleEndian<qint32>(kRefusedCode, refusal.data());
     c.socket->write(refusal);

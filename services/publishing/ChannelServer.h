@@ -49,6 +49,8 @@
 #include "Commands.h"
 #include "SqlWorkers.h"
 
+#include "app/BurstLog.h"
+
 #include "mrv/platform/ConnectionAdmission.h"
 #include "mrv/platform/GuessThrottle.h"
 
@@ -145,7 +147,10 @@ private:
     void settle(std::uint64_t id);
     // Reads what the socket holds, a bounded chunk at a time.
     void process(std::uint64_t id);
-    void refuse(Connection& c, const char* why);
+    // What a refused request's log line says; a burst of one kind writes
+    // two lines (BurstLog).
+    enum Refusal : int { kTooLong, kGuessesUnchecked, kWrongPassword, kLoginsUnchecked, kNotAdmitted };
+    void refuse(Connection& c, Refusal why);
     // settle() again once `delayMs` has passed, then goes on reading.
     void settleAfter(std::uint64_t id, qint64 delayMs);
     void dispatch(Connection& c);
@@ -160,6 +165,7 @@ private:
     QTimer idleTimer_;
     QTimer loginTimer_; // ends the connections that did not log in in time
     mrv::platform::ConnectionAdmission admission_;
+    mrv::brennix::BurstLog refusals_;
     std::map<std::uint64_t, Connection> connections_;
     mrv::platform::GuessThrottle passwords_; // wrong channel passwords
     mrv::platform::GuessThrottle logins_;    // refused logins of login commands

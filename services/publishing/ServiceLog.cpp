@@ -4,9 +4,11 @@
 #include "files/SiteFile.h"
 
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogFiles.h"
 #include "mrv/platform/SiteFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <limits>
@@ -14,7 +16,7 @@
 namespace mrv::lindqvar {
 namespace {
 
-constexpr qint64 kRoom = std::numeric_limits<std::int32_t>::max();
+constexpr qint64 kRoom = mrv::platform::kLogFileBytes;
 
 QString logDir() { return QString::fromStdString(mrv::platform::InstallationFolder::logDir().string()); }
 
@@ -52,6 +54,11 @@ std::int16_t ServiceLog::OpenLog()
         return -1;
     file_.seek(file_.size());
     roomLeft_ = kRoom - file_.size();
+    // The oldest days go beyond the bound on the logs' total size.
+    mrv::platform::boundLogFiles(
+        QFile::encodeName(dir.path()).toStdString(),
+        [](const std::string& name) { return pattern.match(QString::fromStdString(name)).hasMatch(); },
+        QFile::encodeName(QFileInfo(file_.fileName()).fileName()).toStdString(), kRoom);
     return 0;
 }
 

@@ -12,8 +12,11 @@
 // A connection is admitted unauthenticated; it becomes authenticated once it
 // has shown its right to be served (a whole request, or its credentials, as
 // the listener defines). Rules:
-//  - at most `connections` connections, and at most `perSource` of one
-//    address;
+//  - at most `connections` connections; a network holds more than
+//    `perSource` only while the listener has room: once it is full, a
+//    newcomer of a network at its share takes its own network's oldest
+//    waiting place or is refused, and (without `shareAuthenticated`) a
+//    network beyond its share gives way to a newcomer of one within it;
 //  - `reserved` of them are kept for authenticated connections: the
 //    unauthenticated ones share the rest;
 //  - when a new connection finds no room, an unauthenticated connection
@@ -92,10 +95,18 @@ public:
         int ipv4Prefix = 32; // the bits of an address that name its source
         int ipv6Prefix = 128;
     };
+    // Why a newcomer was refused.
+    enum class Refusal {
+        none,
+        full,         // every place is held, and none is owed to it
+        waitingFull,  // the places of connections not yet served are
+        networkShare, // its network holds its share, the others the rest
+    };
     struct Admission {
         bool admitted = false;
         // Older unauthenticated connections to close for it.
         std::vector<Id> evicted;
+        Refusal refusal = Refusal::none;
     };
 
     explicit ConnectionAdmission(const Limits& limits);
@@ -133,6 +144,10 @@ public:
     // When the next connection falls overdue (Clock::time_point::max() when
     // none can), for a listener that waits with a timer.
     Clock::time_point nextDeadline() const;
+
+    // A refusal's reason as a log line gives it, with the numbers of the
+    // limits in force ("64 connections already").
+    std::string refusalText(Refusal why) const;
 
     // The source an address counts as: its network under `limits`.
     static std::string networkOf(std::string_view address, const Limits& limits);
@@ -187,6 +202,11 @@ private:
     std::map<Id, Entry>::const_iterator giver(const std::string& source, int ownHeld, Clock::time_point now,
                                               const std::vector<Id>& gone, const std::vector<Id>& skip,
                                               const std::vector<Id>& behind) const;
+    // For a newcomer of `source` (holding `ownHeld`) within its share, a
+    // connection of the network holding most beyond its share, not among
+    // `gone`: its oldest waiting one, else its oldest; end() when none.
+    std::map<Id, Entry>::const_iterator overShare(const std::string& source, int ownHeld,
+                                                  const std::vector<Id>& gone) const;
     void pruneSources();
     // One more connection of `source` was authenticated.
     void remember(const std::string& source);

@@ -16,6 +16,8 @@
 #include "channel/modCodec.h"
 #include "util/LittleEndian.h"
 
+#include "mrv/platform/LogFiles.h"
+
 #include <netinet/tcp.h>
 #include <sys/stat.h>
 
@@ -32,6 +34,8 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -276,6 +280,32 @@ TEST(SmsService, FailingSmsStartsExactlyAsOftenAsTheAttemptLimit)
     EXPECT_EQ(inst.smsLog().count(QStringLiteral("Starting SendSMS: 600123456")), 2);
 }
 
+// Each day's log could reach 4 GiB with its older part, for every day
+// kept: the logs now hold a bound in all, the oldest days going first.
+TEST(SmsLog, TheLogsTogetherStayWithinTheirBound)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    ::setenv("MORVANE_HOME", dir.path().toLocal8Bit().constData(), 1);
+    const fs::path folder = fs::path(QFile::encodeName(dir.path()).toStdString()) / "log";
+    fs::create_directories(folder);
+    const QDate today = QDate::currentDate();
+    for (int back = 5; back >= 1; --back) {
+        const fs::path file = folder / ("sms" + today.addDays(-back).toString(QStringLiteral("yyyyMMdd")).toStdString() + ".log");
+        std::ofstream{file};
+        fs::resize_file(file, mrv::platform::kLogFileBytes); // sparse: no disk used
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * back));
+    }
+    SmsLog log(QStringLiteral("sms"));
+    ASSERT_EQ(log.OpenLog(), 0);
+    std::int64_t total = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        total += static_cast<std::int64_t>(e.file_size());
+    EXPECT_LE(total + mrv::platform::kLogFileBytes, mrv::platform::kServiceLogBytes);
+    EXPECT_TRUE(fs::exists(folder / ("sms" + today.addDays(-1).toString(QStringLiteral("yyyyMMdd")).toStdString() + ".log")));
+    ::unsetenv("MORVANE_HOME");
+}
+
 TEST(SmsLog, RotatesAFileAtItsLimitInsteadOfOverwritingIt)
 {
     QTemporaryDir dir;
@@ -432,6 +462,31 @@ TEST(Mellory, StartsTheRecordsQueuedBeforeABadOne)
     EXPECT_TRUE(log.contains(QStringLiteral("ERROR SckSMS_DataArrival: Message received: "))) << log.toStdString();
 }
 
+// Each bad request wrote two lines, the whole request among them: any
+// sender could fill the log. A burst of them now writes its first and, once
+// it is over, the count.
+TEST(Mellory, BadRequestsAreLoggedAsBursts)
+{
+    MelloryRun run(QStringLiteral("ok"));
+    ASSERT_TRUE(run.ready()) << run.inst.smsLog().toStdString();
+    constexpr int kBad = 20;
+    for (int i = 0; i < kBad; ++i) {
+        auto client = connectedClient(run.port);
+        client->write(mrv::brennix::modCodec::Encode(kind256Record()));
+        client->disconnectFromHost();
+        ASSERT_TRUE(spinUntil([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+    }
+    // A call after them: once it is dialled, they have all been read.
+    auto client = connectedClient(run.port);
+    client->write(callRequest(QStringLiteral("600999888")));
+    client->disconnectFromHost();
+    ASSERT_TRUE(spinUntil([&] { return run.modemLines().contains(QStringLiteral("atd600999888;")); }))
+        << run.modemLines().join(QLatin1Char('|')).toStdString();
+    const QString log = run.inst.smsLog();
+    EXPECT_EQ(log.count(QStringLiteral("Message received: ")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("ERROR GetSocketData: ")), 1) << log.toStdString();
+}
+
 TEST(Mellory, AFloodOfSilentConnectionsLocksNoClientOut)
 {
     MelloryRun run(QStringLiteral("ok"), {{"SMSidletimeout", "3600"}, {"SMSrequesttimeout", "3600"}});
@@ -511,11 +566,13 @@ TEST(SmsService, AFloodFromOneSenderLeavesOthersServed)
         flood.push_back(mrv::testpeers::dialFrom("127.0.0.2", s.service->listenPort()));
         ASSERT_GE(flood.back(), 0) << i;
     }
-    // Beyond the sender's share, each is cut off at once.
+    // Alone, the sender takes every place of connections without a whole
+    // request, beyond its share; beyond those, its oldest make room.
     const auto closed = [&] {
         return std::count_if(flood.begin(), flood.end(), [](int fd) { return mrv::testpeers::closedWithin(fd, 0); });
     };
-    ASSERT_TRUE(spinUntil([&] { return closed() == static_cast<std::ptrdiff_t>(flood.size()) - 3; })) << closed();
+    constexpr int kRoom = SmsService::kMaxConnections - SmsService::kMaxConnections / 4;
+    ASSERT_TRUE(spinUntil([&] { return closed() == static_cast<std::ptrdiff_t>(flood.size()) - kRoom; })) << closed();
     auto client = connectedClient(s.service->listenPort());
     client->write(callRequest(QStringLiteral("600000001")));
     client->disconnectFromHost();

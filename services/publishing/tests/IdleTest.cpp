@@ -8,6 +8,8 @@
 #include "TestPeers.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -167,6 +169,27 @@ TEST_F(SourceDelay, GuessesOfManyAddressesShareABudget)
     EXPECT_EQ(served("127.2.0.1", port, right, 10), refused);
 }
 
+// Every refused request wrote a line: a host without the password wrote
+// megabytes of them a minute. A burst now writes its first line and, once
+// it is over (or the channel closes), one with its count.
+TEST_F(SourceDelay, RefusedRequestsAreLoggedAsBursts)
+{
+    ChannelServer::Limits limits;
+    limits.globalGuesses = 1000; // every guess is looked at
+    ChannelServer server(context, limits);
+    ASSERT_TRUE(server.listen(0));
+    constexpr int kGuesses = 30;
+    for (int i = 1; i <= kGuesses; ++i)
+        ASSERT_EQ(served(("127.1." + std::to_string(i) + ".1").c_str(), server.port(), wrong, 10), refused) << i;
+    server.closeAll();
+    QFile file(home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    EXPECT_EQ(log.count("Channel: request refused from 127.1.1.1 (command 1, wrong password)"), 1) << log.toStdString();
+    EXPECT_EQ(log.count("request refused from"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QByteArray("Channel: ") + QByteArray::number(kGuesses) + " requests refused in ")) << log.toStdString();
+}
+
 class Bounds : public InProcess {};
 
 TEST_F(Bounds, AHeaderIsJudgedBeforeItsPayloadIsRead)
@@ -204,7 +227,8 @@ TEST_F(Bounds, AFloodFromOneSourceDoesNotLockOthersOut)
     std::vector<int> flood;
     for (int i = 0; i < 2 * limits.maxConnections; ++i)
         flood.push_back(dialFrom("127.0.0.2", server.port()));
-    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == limits.maxPerSource; }, 30000));
+    // Alone, its network takes every place of connections not yet served.
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == limits.maxConnections - limits.maxConnections / 4; }, 30000));
     const QByteArray answered = int32Bytes(1) + int32Bytes(4) + int32Bytes(0);
     EXPECT_EQ(served("127.0.0.1", server.port(), request(1, "select 1"), 12), answered);
     for (int fd : flood)

@@ -6,6 +6,8 @@
 #include "ServiceLog.h"
 #include "SqlRewrite.h"
 
+#include "mrv/platform/LogFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 using namespace mrv::lindqvar;
@@ -202,6 +205,31 @@ TEST_F(Log, NewDayOpensItsFileAndRemovesFilesOlderThanAWeek)
     EXPECT_EQ(read(QStringLiteral("pub20260301.log")), "<missing>"); // now 8 days before
     EXPECT_NE(read(QStringLiteral("pub20260302.log")), "<missing>");
     EXPECT_TRUE(read(QStringLiteral("pub20260309.log")).endsWith("next day \r\n"));
+}
+
+// A week of days, each up to 2 GiB, was kept: 16 GiB of lines that a host
+// without a password could write. The logs now hold a bound in all, the
+// oldest days going first.
+TEST_F(Log, TheLogsTogetherStayWithinTheirBound)
+{
+    namespace fs = std::filesystem;
+    QDir(home.path()).mkpath(QStringLiteral("log"));
+    const fs::path folder = QFile::encodeName(home.filePath(QStringLiteral("log"))).toStdString();
+    for (int day = 2; day <= 7; ++day) {
+        const fs::path file = folder / ("pub2026030" + std::to_string(day) + ".log");
+        std::ofstream{file};
+        fs::resize_file(file, mrv::platform::kLogFileBytes); // sparse: no disk used
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * (8 - day)));
+    }
+    ServiceLog log;
+    log.setClock([] { return QDateTime(QDate(2026, 3, 8), QTime(8, 5, 7)); });
+    ASSERT_EQ(log.OpenLog(), 0);
+    std::int64_t total = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        total += static_cast<std::int64_t>(e.file_size());
+    EXPECT_LE(total + mrv::platform::kLogFileBytes, mrv::platform::kServiceLogBytes);
+    EXPECT_TRUE(fs::exists(folder / "pub20260307.log")) << "the newest days stay";
+    EXPECT_FALSE(fs::exists(folder / "pub20260302.log"));
 }
 
 // A client's text with a line break stays on its line; a file in the log

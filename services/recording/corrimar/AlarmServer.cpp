@@ -109,10 +109,18 @@ AlarmServer::AlarmServer(ServiceEnv env, mdl_Alarm& traces, Options options, QOb
                   .authenticateWithin = std::chrono::milliseconds(opt_.messageTimeoutMs),
                   .ipv4Prefix = opt_.ipv4Prefix,
                   .ipv6Prefix = opt_.ipv6Prefix}),
-      drops_(std::chrono::milliseconds(opt_.burstQuietMs))
+      drops_([this](const QString& line) { env_.logError(line); },
+             [](int kind, int count, qint64 seconds) {
+                 static const char* const kWhat[] = {"made room for newer ones", "refused",
+                                                     "closed with no whole message in time", "closed for silence",
+                                                     "closed for a message refused", "closed for a socket error"};
+                 return QStringLiteral("Socket 0 - %1 connections %2 in %3 s")
+                     .arg(count)
+                     .arg(QLatin1String(kWhat[kind]))
+                     .arg(seconds);
+             },
+             std::chrono::milliseconds(opt_.burstQuietMs))
 {
-    burstTimer_.setSingleShot(true);
-    connect(&burstTimer_, &QTimer::timeout, this, &AlarmServer::onBurstTimer);
     elements_.emplace_back(); // element 0 is the listening socket
     diskMonitorPoll_.setInterval(opt_.diskMonitorPollMs);
     connect(&diskMonitorPoll_, &QTimer::timeout, this, [this] {
@@ -232,8 +240,7 @@ void AlarmServer::Shutdown()
     for (int i = static_cast<int>(elements_.size()) - 1; i >= 1; --i)
         CloseClient(i);
     // The counts of bursts still running go out with the service.
-    burstTimer_.stop();
-    reportBursts(platform::LogBurst::Clock::now() + std::chrono::milliseconds(opt_.burstQuietMs));
+    drops_.flush();
     if (unserved_)
         unserved_->close();
     if (server_)
@@ -254,7 +261,9 @@ void AlarmServer::onNewConnection()
         if (!admitted.admitted) {
             // The places are held by whole messages, or the sender's address
             // is the one that floods the port.
-            logDrop(kRefused, QStringLiteral("Socket 0 - %1 connections open; refused %2").arg(openConnections()).arg(peer));
+            logDrop(kRefused, QStringLiteral("Socket 0 - %1 connections open; refused %2: %3")
+                                  .arg(openConnections())
+                                  .arg(peer, QString::fromStdString(admission_.refusalText(admitted.refusal))));
             sock->abort();
             sock->deleteLater();
             continue;
@@ -318,7 +327,7 @@ void AlarmServer::attach(int i, QTcpSocket* sock)
         }
         const QString why = sock->errorString();
         CloseClient(i);
-        env_.logError(QStringLiteral("Socket %1 - %2").arg(i).arg(why));
+        logDrop(kSocketError, QStringLiteral("Socket %1 - %2").arg(i).arg(why));
     });
     if (sock->bytesAvailable() > 0)
         QTimer::singleShot(0, this, [this, i, sock] {
@@ -336,39 +345,13 @@ void AlarmServer::onIdle(int i)
     CloseClient(i);
 }
 
-void AlarmServer::logDrop(Drop kind, const QString& line)
-{
-    if (drops_.note(kind))
-        env_.logError(line);
-    if (!burstTimer_.isActive())
-        onBurstTimer();
-}
-
-void AlarmServer::onBurstTimer()
-{
-    const auto now = platform::LogBurst::Clock::now();
-    reportBursts(now);
-    const auto next = drops_.nextEnd();
-    if (next != platform::LogBurst::Clock::time_point::max())
-        burstTimer_.start(static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1));
-}
-
-void AlarmServer::reportBursts(platform::LogBurst::Clock::time_point now)
-{
-    static const char* const kWhat[] = {"made room for newer ones", "refused", "closed with no whole message in time",
-                                        "closed for silence"};
-    for (const auto& burst : drops_.ended(now))
-        if (burst.count > 1)
-            env_.logError(QStringLiteral("Socket 0 - %1 connections %2 in %3 s")
-                              .arg(burst.count)
-                              .arg(QLatin1String(kWhat[burst.kind]))
-                              .arg(std::chrono::duration_cast<std::chrono::seconds>(burst.last - burst.began).count()));
-}
+void AlarmServer::logDrop(Drop kind, const QString& line) { drops_.note(kind, line); }
 
 void AlarmServer::refuse(int i, const QString& why)
 {
-    env_.logError(QStringLiteral("Socket %1 - %2").arg(i).arg(why));
+    // Any peer may send what is refused: a flood of it writes a line when
+    // it begins and one with its count when it is over.
+    logDrop(kBadMessage, QStringLiteral("Socket %1 - %2").arg(i).arg(why));
     CloseClient(i);
 }
 

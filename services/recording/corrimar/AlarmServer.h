@@ -20,7 +20,7 @@
 #include "mdl_Alarm.h"
 
 #include "mrv/platform/ConnectionAdmission.h"
-#include "mrv/platform/LogBurst.h"
+#include "app/BurstLog.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -171,12 +171,10 @@ private:
     void attach(int i, QTcpSocket* sock);
     void refuse(int i, const QString& why);
     // Kinds of drops logged once per burst.
-    enum Drop : int { kEvicted, kRefused, kNotWhole, kSilent };
+    enum Drop : int { kEvicted, kRefused, kNotWhole, kSilent, kBadMessage, kSocketError };
     // Logs `line` when it begins a burst of `kind`, else counts it.
     void logDrop(Drop kind, const QString& line);
-    void onBurstTimer();
     // Writes the count of every burst over by `now`.
-    void reportBursts(platform::LogBurst::Clock::time_point now);
     // A sender in localSenders passes only with `localMayName` (a message
     // naming no device or a device of the virtual I/O module).
     SenderCheck checkSender(int i, const QString& configured, bool localMayName);
@@ -198,8 +196,7 @@ private:
     qint64 diskMonitorDeadline_ = 0;
     platform::ConnectionAdmission admission_;
     std::uint64_t nextAdmission_ = 1;
-    platform::LogBurst drops_;
-    QTimer burstTimer_;
+    brennix::BurstLog drops_;
 };
 
 } // namespace mrv::corrimar

@@ -8,6 +8,7 @@
 #include "mrv/platform/Text.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace mrv::corrimar {
@@ -46,6 +47,16 @@ void ServiceLog::purge(const QDate& today) const
     }
 }
 
+void ServiceLog::bound() const
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{8}(-\\d+)?\\.log$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    mrv::platform::boundLogFiles(
+        QFile::encodeName(folder()).toStdString(),
+        [](const std::string& name) { return pattern.match(QString::fromStdString(name)).hasMatch(); },
+        QFile::encodeName(QFileInfo(file_.fileName()).fileName()).toStdString(), limit_);
+}
+
 std::int16_t ServiceLog::OpenLog()
 {
     CloseLog();
@@ -63,6 +74,7 @@ std::int16_t ServiceLog::OpenLog()
         return -1;
     }
     room_ = limit_ - file_.size();
+    bound();
     return 0;
 }
 
@@ -86,6 +98,7 @@ bool ServiceLog::rotate()
     if (!mrv::brennix::OpenSiteFile(file_, QIODevice::WriteOnly | QIODevice::Append, mrv::brennix::kServiceFile))
         return false;
     room_ = limit_ - file_.size();
+    bound();
     return true;
 }
 

@@ -8,8 +8,12 @@
 // followed by one blank. The first line of a new day opens the new day's file
 // and deletes the logs and alarm logs dated more than 7 days back. A file
 // that reaches its size limit is kept under "<yyyymmdd>-<n>.log" and a fresh
-// one begins, so no line of the day is overwritten. Every text passes the
+// one begins, so no line of the day is overwritten; the oldest of the files
+// go once the logs hold more than platform::kLogFilesKept files' worth
+// (boundLogFiles), so a flood of lines cannot fill the disk. Every text passes the
 // redaction helper, so no secret reaches a file or the mailslot.
+#include "mrv/platform/LogFiles.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -25,7 +29,7 @@ public:
     using TextSource = std::function<QString(std::int32_t)>;
     using Clock = std::function<QDateTime()>;
 
-    static constexpr qint64 kDefaultLimit = 2147483647;
+    static constexpr qint64 kDefaultLimit = mrv::platform::kLogFileBytes;
     static constexpr int kRecordSize = 150;
 
     ServiceLog();
@@ -56,6 +60,8 @@ private:
     QString folder() const;
     void purge(const QDate& today) const;
     bool rotate();
+    // The oldest logs go beyond the bound on their total size.
+    void bound() const;
 
     QFile file_;
     QDate logDate_;

@@ -141,7 +141,7 @@ bool CCQConnection::ReadRequest(Request& request, bool first)
     const auto proxy = parsed->proxy.empty() ? std::optional<std::string>(std::string())
                                              : targets.pinHostPort(parsed->proxy);
     if (!url || !proxy) {
-        debugLine("Camera query refused: target not allowed");
+        burstLine(kBurstQueryRefused, "Camera query refused: target not allowed");
         return false;
     }
     request.url = *url;

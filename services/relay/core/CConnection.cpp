@@ -192,7 +192,7 @@ int CConnection::TakeHead(char* buffer, std::size_t size)
                 const std::size_t total =
                     5 + ((static_cast<unsigned char>(head_[3]) << 8) | static_cast<unsigned char>(head_[4]));
                 if (total > kHeadBuffer) {
-                    debugLine("TLS record of %zu bytes refused", total);
+                    burstLine(kBurstTlsRecord, "TLS record of %zu bytes refused", total);
                     return -1;
                 }
                 if (head_.size() >= total) {
@@ -290,7 +290,7 @@ int CConnection::HandleDispatcher(std::string_view head)
     if (!request)
         return -1;
     if (request->make == 6 || request->transport == 0) {
-        debugLine("Stream request refused: not a network stream");
+        burstLine(kBurstNotAStream, "Stream request refused: not a network stream");
         return -1;
     }
     // The stream client is given the address that was checked, so that a
@@ -300,7 +300,7 @@ int CConnection::HandleDispatcher(std::string_view head)
     const auto proxy = request->proxy.empty() ? std::optional<std::string>(std::string())
                                               : targets.pinHostPort(request->proxy);
     if (!url || !proxy) {
-        debugLine("Stream request refused: target not allowed");
+        burstLine(kBurstTargetRefused, "Stream request refused: target not allowed");
         return -1;
     }
     camRequest_.url = *url;

@@ -219,7 +219,7 @@ short CConnectionManager::NewClientConnection(in_addr peer, const ClientLimits& 
     for (const auto gone : admitted.evicted)
         for (short i = 0; i < ClientTable::kSlots; ++i)
             if (CCMConn* entry = clients_.Get(i); entry && entry->conn && entry->conn->Admission() == gone) {
-                debugLine("Client %d closed for a new connection", i);
+                burstLine(kBurstEvicted, "Client %d closed for a new connection", i);
                 entry->conn->RequestStop();
                 break;
             }

@@ -45,31 +45,6 @@ int openListener(std::uint16_t port, std::uint16_t& bound, std::string* error)
     return fd;
 }
 
-// Connections refused for one reason, logged as one line a second at most
-// (the count since the last line goes with the next): a flood must not
-// cost a log line a connection.
-class RefusalLog {
-public:
-    explicit RefusalLog(const char* reason) : reason_(reason) {}
-    void note()
-    {
-        ++count_;
-        const auto now = std::chrono::steady_clock::now();
-        if (logged_ && now - last_ < std::chrono::seconds(1))
-            return;
-        debugLine("%s: %d connection(s) refused", reason_, count_);
-        count_ = 0;
-        last_ = now;
-        logged_ = true;
-    }
-
-private:
-    const char* reason_;
-    int count_ = 0;
-    bool logged_ = false;
-    std::chrono::steady_clock::time_point last_{};
-};
-
 } // namespace
 
 CMainListener::CMainListener()
@@ -145,7 +120,6 @@ int CMainListener::Run()
     // cost the sanitizer's tree megabytes of resident pages.
     std::vector<char> scratch(CConnection::kHeadBuffer);
     int backOffMs = 0;
-    RefusalLog notAllowed("Address not allowed"), refusals("No free client slot");
     const auto acceptFrom = [&](int from) {
         const int fd = ::accept4(from, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
@@ -159,7 +133,7 @@ int CMainListener::Run()
         in_addr peer{};
         const ListenerSettings settings = listenerSettings();
         if (!peerAddress(fd, peer) || !settings.clients.contains(peer)) {
-            notAllowed.note();
+            burstLine(kBurstNotAllowed, "Address not allowed: connection refused");
             ::close(fd);
             return;
         }
@@ -168,7 +142,7 @@ int CMainListener::Run()
         const short slot = manager ? manager->NewClientConnection(peer, settings.limits) : -1;
         CConnection* connection = slot == -1 ? nullptr : manager->ClientConnection(slot);
         if (!connection) {
-            refusals.note();
+            burstLine(kBurstNoSlot, "No free client slot: connection refused");
             ::close(fd);
             return;
         }
@@ -218,6 +192,7 @@ int CMainListener::Run()
             pending.erase(it);
             route(connection, p.slot, taken);
         }
+        reportBursts();
         const auto now = Clock::now();
         while (!deadlines.empty() && deadlines.front().first <= now) {
             if (const auto it = pending.find(deadlines.front().second); it != pending.end()) {
@@ -233,6 +208,7 @@ int CMainListener::Run()
         drop(p.slot);
     }
     ::close(poller);
+    reportBursts(true);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/LogBurst.h"
 #include "mrv/platform/LogText.h"
 #include "mrv/url/Url.h"
 
@@ -19,6 +20,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <vector>
 #include <set>
 
 namespace mrv::relay {
@@ -53,6 +56,59 @@ void debugLine(const char* format, ...)
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     syslog(LOG_DEBUG, "thornvale: %s", platform::logLineText(buffer).c_str());
+}
+
+namespace {
+
+std::mutex& burstMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+platform::LogBurst& bursts()
+{
+    static platform::LogBurst b(std::chrono::seconds(10));
+    return b;
+}
+
+} // namespace
+
+void burstLine(BurstKind kind, const char* format, ...)
+{
+    bool began = false;
+    {
+        std::lock_guard lock(burstMutex());
+        began = bursts().note(kind);
+    }
+    if (!began)
+        return;
+    char buffer[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    debugLine("%s", buffer);
+}
+
+void reportBursts(bool all)
+{
+    static const char* const kWhat[] = {"connections of addresses not allowed refused",
+                                        "connections refused: no free client slot",
+                                        "connections closed for a new one",
+                                        "stream requests refused: not a network stream",
+                                        "stream requests refused: target not allowed",
+                                        "camera queries refused: target not allowed",
+                                        "TLS records refused"};
+    std::vector<platform::LogBurst::Ended> ended;
+    {
+        std::lock_guard lock(burstMutex());
+        ended = bursts().ended(platform::LogBurst::Clock::now() + (all ? std::chrono::hours(1) : std::chrono::hours(0)));
+    }
+    for (const auto& b : ended)
+        if (b.count > 1)
+            debugLine("%d %s in %lld s", b.count, kWhat[b.kind],
+                      static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(b.last - b.began).count()));
 }
 
 bool sendAll(int fd, const void* data, std::size_t length)

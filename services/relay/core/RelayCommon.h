@@ -34,6 +34,24 @@ std::size_t relayThreadStack();
 // redaction and control-character escaping every log line gets.
 void debugLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// What clients cause before they are served (refusals, connections closed
+// for newcomers), kinds of burstLine: a flood of one kind writes a line when
+// it begins and one with its count once it has been quiet for 10 s.
+enum BurstKind : int {
+    kBurstNotAllowed,     // connections of addresses not allowed
+    kBurstNoSlot,         // connections that found no free slot
+    kBurstEvicted,        // connections closed for a new one
+    kBurstNotAStream,     // stream requests for no network stream
+    kBurstTargetRefused,  // stream requests for a target not allowed
+    kBurstQueryRefused,   // camera queries for a target not allowed
+    kBurstTlsRecord,      // TLS records over the bound
+};
+// debugLine(format, ...) when it begins a burst of `kind` (any thread).
+void burstLine(BurstKind kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Writes the counts of the bursts over by now, every one with `all` (the
+// listener's loop calls it; `all` as it stops).
+void reportBursts(bool all = false);
+
 // Sends every byte (MSG_NOSIGNAL); false on an error or a closed peer.
 bool sendAll(int fd, const void* data, std::size_t length);
 inline bool sendAll(int fd, std::string_view text) { return sendAll(fd, text.data(), text.size()); }

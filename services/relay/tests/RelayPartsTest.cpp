@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <syslog.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -374,6 +377,47 @@ TEST(OnDemandRecording, AWorkerThatEndsByItselfGivesItsSlotBack)
     }
     ::unsetenv("MORVANE_HOME");
     std::filesystem::remove_all(home);
+}
+
+// Each connection closed for a newcomer wrote a line: a flood of ever new
+// addresses wrote one a connection. A burst now writes its first line and,
+// once it is over, its count.
+TEST(RelayLog, ConnectionsClosedForNewcomersAreLoggedAsABurst)
+{
+    // The debug lines go to syslog, copied to the standard error here, and
+    // that into a file.
+    std::FILE* captured = std::tmpfile();
+    ASSERT_NE(captured, nullptr);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(::fileno(captured), 2);
+    ::openlog("relaytest", LOG_PERROR, LOG_USER);
+    {
+        CConnectionManager manager;
+        ClientLimits limits;
+        limits.clients = 4;
+        for (int i = 1; i <= 40; ++i) {
+            in_addr peer{};
+            ::inet_pton(AF_INET, ("10.0.0." + std::to_string(i)).c_str(), &peer);
+            EXPECT_GE(manager.NewClientConnection(peer, limits), 0) << i;
+        }
+        reportBursts(true);
+    }
+    ::closelog();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::string lines;
+    std::rewind(captured);
+    for (char buffer[4096]; std::fgets(buffer, sizeof buffer, captured);)
+        lines += buffer;
+    std::fclose(captured);
+    std::size_t closed = 0;
+    for (std::size_t at = lines.find("closed for a new connection"); at != std::string::npos;
+         at = lines.find("closed for a new connection", at + 1))
+        ++closed;
+    EXPECT_EQ(closed, 1u) << lines;
+    EXPECT_NE(lines.find(" connections closed for a new one in "), std::string::npos) << lines;
 }
 
 TEST(AllowList, ABadEntryLetsNothingIn)

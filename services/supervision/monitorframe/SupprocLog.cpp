@@ -6,6 +6,7 @@
 #include "mrv/platform/Text.h"
 #include "mrv/platform/SiteFiles.h"
 
+#include <QRegularExpression>
 #include <QFile>
 
 #include <fcntl.h>
@@ -39,6 +40,18 @@ QString SupprocLog::folder()
 
 QString SupprocLog::currentPath() const { return folder() + name_; }
 
+void SupprocLog::bound() const
+{
+    // The oldest days go beyond the bound on the logs' total size.
+    mrv::platform::boundLogFiles(
+        QFile::encodeName(folder()).toStdString(),
+        [](const std::string& name) {
+            static const QRegularExpression mine(QStringLiteral("^supproc\\d{8}\\.log(\\.1)?$"));
+            return mine.match(QString::fromStdString(name)).hasMatch();
+        },
+        QFile::encodeName(name_).toStdString(), limit_);
+}
+
 bool SupprocLog::lock(bool* dayChanged)
 {
     const QString name = fileName(now().date());
@@ -54,6 +67,8 @@ bool SupprocLog::lock(bool* dayChanged)
     if (locked_)
         return true;
     locked_ = mutex_->lock(std::chrono::milliseconds(kLockWaitMs));
+    if (locked_ && changed)
+        bound();
     return locked_;
 }
 
@@ -122,6 +137,7 @@ bool SupprocLog::writeLine(const QString& text)
         close();
         if (std::rename(path.constData(), (path + ".1").constData()) != 0 || !open())
             return false;
+        bound();
     }
     const char* p = line.constData();
     qint64 left = line.size();

@@ -14,6 +14,8 @@
 // redaction helper, line breaks inside it become blanks and other control
 // characters escapes, so a line is always one line; a text longer than
 // kMaxLineText bytes (a camera's whole answer, say) is cut there.
+#include "mrv/platform/LogFiles.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -31,7 +33,7 @@ namespace mrv::monitor {
 class SupprocLog {
 public:
     using Clock = std::function<QDateTime()>;
-    static constexpr qint64 kMaxBytes = 2147483647;
+    static constexpr qint64 kMaxBytes = mrv::platform::kLogFileBytes;
     static constexpr int kLockWaitMs = 10000;
     static constexpr std::size_t kMaxLineText = 4096;
     // The first character of an error line's text (the supervision
@@ -77,6 +79,8 @@ public:
 private:
     Clock clock_;
     qint64 limit_ = kMaxBytes;
+    // Removes the oldest of the logs beyond their bound (boundLogFiles).
+    void bound() const;
     QString name_; // current day's file name
     std::unique_ptr<mrv::platform::NamedMutex> mutex_;
     bool locked_ = false;

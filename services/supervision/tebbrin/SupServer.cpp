@@ -66,31 +66,31 @@ mrv::platform::ConnectionAdmission::Limits admissionLimits(const SupServer::Limi
 SupServer::SupServer(QObject* parent)
     : QObject(parent)
     , admission_(admissionLimits(limits_))
-    , drops_(std::chrono::milliseconds(limits_.burstQuietMs))
+    , drops_([this](const QString& line) { error(line); },
+             [](int kind, int count, qint64 seconds) {
+                 static const char* const kWhat[] = {"refused", "refused: peer not allowed", "closed for a new connection",
+                                                     "closed: no request in time",
+                                                     "closed by their clients before a request"};
+                 return QStringLiteral("SckExpand_ConnectionRequest: Socket 0 - %1 connections %2 in %3 s")
+                     .arg(count)
+                     .arg(QLatin1String(kWhat[kind]))
+                     .arg(seconds);
+             },
+             std::chrono::milliseconds(limits_.burstQuietMs))
 {
     check_.setInterval(limits_.checkIntervalMs);
     connect(&check_, &QTimer::timeout, this, &SupServer::onCheck);
-    burstTimer_.setSingleShot(true);
-    connect(&burstTimer_, &QTimer::timeout, this, [this] {
-        const auto now = mrv::platform::LogBurst::Clock::now();
-        reportBursts(now);
-        const auto next = drops_.nextEnd();
-        if (next != mrv::platform::LogBurst::Clock::time_point::max())
-            burstTimer_.start(static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1));
-    });
 }
 
 void SupServer::setLimits(const Limits& limits)
 {
-    reportBursts(mrv::platform::LogBurst::Clock::now() + std::chrono::milliseconds(limits_.burstQuietMs));
     limits_ = limits;
     admission_.setLimits(admissionLimits(limits_));
     auto guesses = guesses_.limits();
     guesses.ipv4Prefix = limits_.ipv4Prefix;
     guesses.ipv6Prefix = limits_.ipv6Prefix;
     guesses_.setLimits(guesses);
-    drops_ = mrv::platform::LogBurst(std::chrono::milliseconds(limits_.burstQuietMs));
+    drops_.setQuiet(std::chrono::milliseconds(limits_.burstQuietMs));
     check_.setInterval(limits_.checkIntervalMs);
 }
 
@@ -99,25 +99,7 @@ SupServer::~SupServer()
     StopServer();
 }
 
-void SupServer::logDrop(Drop kind, const QString& line)
-{
-    if (drops_.note(kind))
-        error(line);
-    if (!burstTimer_.isActive())
-        burstTimer_.start(limits_.burstQuietMs + 1);
-}
-
-void SupServer::reportBursts(mrv::platform::LogBurst::Clock::time_point now)
-{
-    static const char* const kWhat[] = {"refused", "refused: peer not allowed", "closed for a new connection",
-                                        "closed: no request in time", "closed by their clients before a request"};
-    for (const auto& burst : drops_.ended(now))
-        if (burst.count > 1)
-            error(QStringLiteral("SckExpand_ConnectionRequest: Socket 0 - %1 connections %2 in %3 s")
-                      .arg(burst.count)
-                      .arg(QLatin1String(kWhat[burst.kind]))
-                      .arg(std::chrono::duration_cast<std::chrono::seconds>(burst.last - burst.began).count()));
-}
+void SupServer::logDrop(Drop kind, const QString& line) { drops_.note(kind, line); }
 
 void SupServer::info(const QString& text) const
 {
@@ -223,8 +205,7 @@ void SupServer::StopServer()
         UnloadSocket(elements_.rbegin()->first, true);
     check_.stop();
     // The counts of bursts still running go out with the listener.
-    burstTimer_.stop();
-    reportBursts(mrv::platform::LogBurst::Clock::now() + std::chrono::milliseconds(limits_.burstQuietMs));
+    drops_.flush();
 }
 
 bool SupServer::isOpen(int index) const
@@ -280,7 +261,7 @@ void SupServer::accept(QTcpSocket* socket)
         // addresses that press hardest first.
         const auto admitted = admission_.admit(serial, plain(peer).toString().toStdString());
         if (!admitted.admitted)
-            refusal = QStringLiteral("%1 connections already").arg(kMaxConnections);
+            refusal = QString::fromStdString(admission_.refusalText(admitted.refusal));
         crowded = !admitted.evicted.empty() || admission_.count() > kMaxConnections;
         for (const auto gone : admitted.evicted)
             closeForNewcomer(gone);
@@ -456,7 +437,9 @@ void SupServer::handleRequest(int index, const QByteArray& bytes)
         }
         if (!placed) {
             logDrop(kRefused, QStringLiteral("SckExpand_ConnectionRequest:  Socket ") + socketText + QStringLiteral(" - ") +
-                                  remoteAddress(index) + QStringLiteral(" refused: %1 connections already").arg(kMaxConnections));
+                                  remoteAddress(index) +
+                                  QStringLiteral(" refused: %1 connections that made requests already, none owing it its place")
+                                      .arg(kMaxConnections));
             UnloadSocket(index, false);
             return;
         }

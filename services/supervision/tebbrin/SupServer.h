@@ -50,12 +50,12 @@
 // connection write a bounded number of log lines, and connections dropped
 // one after another (refused, closed for a newcomer or for silence) write a
 // line when such a burst begins and one with its count once it is over
-// (LogBurst): a newcomer that took another's place writes its lines only
+// (BurstLog): a newcomer that took another's place writes its lines only
 // once it makes a request. Everything runs on the
 // owner's thread; log lines go to the service log through the log hook.
 #include "mrv/platform/ConnectionAdmission.h"
 #include "mrv/platform/GuessThrottle.h"
-#include "mrv/platform/LogBurst.h"
+#include "app/BurstLog.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -241,8 +241,6 @@ private:
     void logDrop(Drop kind, const QString& line);
     // Closes the connection of admission serial `serial` for a newcomer.
     void closeForNewcomer(std::uint64_t serial);
-    // Writes the count of every burst over by `now`.
-    void reportBursts(mrv::platform::LogBurst::Clock::time_point now);
     bool isOpen(int index) const;
     int freeElement();
     void sendFullState(int index);
@@ -269,8 +267,7 @@ private:
     QTimer check_;
     QString launchPassword_;
     mrv::platform::GuessThrottle guesses_; // wrong launch passwords
-    mrv::platform::LogBurst drops_;
-    QTimer burstTimer_;
+    mrv::brennix::BurstLog drops_;
 };
 
 } // namespace mrv::tebbrin

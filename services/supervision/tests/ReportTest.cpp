@@ -4,6 +4,8 @@
 #include "MonitorTestSupport.h"
 #include "mdl_log.h"
 
+#include "mrv/platform/LogFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -154,7 +156,7 @@ TEST(MonitorLogFile, EachDayHasItsFileAndItsMutexAndAFullFileMovesToDot1)
     EXPECT_TRUE(locks.filter(QStringLiteral("supproc20260308.logMutex")).size() == 1) << locks.join(' ').toStdString();
     EXPECT_TRUE(locks.filter(QStringLiteral("supproc20260309.logMutex")).size() == 1) << locks.join(' ').toStdString();
 
-    // A file one line short of 2 GiB (sparse: no disk used): the line that
+    // A file one line short of its limit (sparse: no disk used): the line that
     // would pass the limit starts a new file, the full one stays whole.
     const QString file = folder + QStringLiteral("supproc20260309.log");
     const QByteArray line = SupprocLog::lineBytes(now, QStringLiteral("Alcombe: over "));
@@ -168,6 +170,40 @@ TEST(MonitorLogFile, EachDayHasItsFileAndItsMutexAndAFullFileMovesToDot1)
     EXPECT_EQ(QFileInfo(file).size(), SupprocLog::kMaxBytes);
     ::unlink(QFile::encodeName(file).constData());
     ::unlink(QFile::encodeName(file + QStringLiteral(".1")).constData());
+}
+
+// The days' files, each up to twice the limit with its ".1", were kept for
+// every day: the logs now hold a bound in all, the oldest going first.
+TEST(MonitorLogFile, TheLogsTogetherStayWithinTheirBound)
+{
+    Home home;
+    const QString folder = SupprocLog::folder();
+    QDir().mkpath(folder);
+    for (int day = 4; day <= 7; ++day) {
+        const QString file = folder + QStringLiteral("supproc2026030%1.log").arg(day);
+        for (const QString& name : {file, file + QStringLiteral(".1")}) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(SupprocLog::kMaxBytes)); // sparse: no disk used
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 3, day), QTime(12, 0)), QFileDevice::FileModificationTime));
+        }
+    }
+    QDateTime now(QDate(2026, 3, 8), QTime(8, 0));
+    SupprocLog log;
+    log.setClock([&] { return now; });
+    ASSERT_TRUE(log.lock());
+    ASSERT_TRUE(log.open());
+    EXPECT_TRUE(log.writeLine(QStringLiteral("Bellasis: a new day ")));
+    log.close();
+    log.unlock();
+    qint64 total = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("supproc*")}, QDir::Files))
+        total += f.size();
+    EXPECT_LE(total, mrv::platform::kServiceLogBytes) << total;
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("supproc20260307.log.1"))) << "the newest stay";
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("supproc20260304.log")));
 }
 
 } // namespace

@@ -117,22 +117,24 @@ TEST_F(Module, AFloodFromOneAddressLeavesOthersServed)
 {
     settings_.maxPerSource = 8;
     restart();
-    // Silent connections from 127.0.0.2, three times its share (before, 100
+    // Silent connections from 127.0.0.2, as many as the slots (before, 100
     // of them held every connection thread and the 101st client was closed).
+    // Alone, the address takes every place of connections without a whole
+    // request head, beyond its share; beyond those, its oldest make room.
+    constexpr int kFlood = mrv::ebberston::CConnectionArray::kSlots;
+    constexpr int kRoom = kFlood - kFlood / 4;
     std::vector<int> flood;
-    for (int i = 0; i < 3 * settings_.maxPerSource; ++i) {
+    for (int i = 0; i < kFlood; ++i) {
         flood.push_back(mrv::testpeers::dialFrom("127.0.0.2", service_->httpPort()));
         ASSERT_GE(flood.back(), 0) << i;
     }
-    // Beyond the share, each is closed at once; the share stays open.
     const auto closed = [&] {
         return std::count_if(flood.begin(), flood.end(), [](int fd) { return mrv::testpeers::closedWithin(fd, 0); });
     };
-    ASSERT_TRUE(ebbtest::waitFor([&] { return closed() == 2 * settings_.maxPerSource; })) << closed();
-    // A refused connection's place is free once its thread has ended, which
+    ASSERT_TRUE(ebbtest::waitFor([&] { return closed() == kFlood - kRoom; })) << closed();
+    // A closed connection's place is free once its thread has ended, which
     // may come a moment after the client saw the close.
-    EXPECT_TRUE(ebbtest::waitFor([&] { return service_->openConnections() == settings_.maxPerSource; }))
-        << service_->openConnections();
+    EXPECT_TRUE(ebbtest::waitFor([&] { return service_->openConnections() == kRoom; })) << service_->openConnections();
     EXPECT_EQ(get("/cgi-bin/io/writeoutput.cgi?dev=0&port=3&action=1"), std::string(kTextHeader) + "OK")
         << "127.0.0.1 is served";
     for (int fd : flood)

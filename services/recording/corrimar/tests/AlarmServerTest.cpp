@@ -176,7 +176,9 @@ TEST_F(AlarmServerTest, DeviceAlarmMessageLeavesRecordsAndDatagramsByteForByte)
 
 TEST_F(AlarmServerTest, HeadersProbesAndSenders)
 {
-    const quint16 port = start();
+    auto o = loopback();
+    o.burstQuietMs = 0; // each refusal here writes its own line
+    const quint16 port = start(o);
     const QByteArray gate = message(kGateMac, 3, 0, popup(1, 0, "Door"));
     struct Case {
         const char* name;
@@ -457,7 +459,8 @@ TEST_F(AlarmServerTest, AFloodFromOneSenderLeavesThePortOpenToOthers)
         flood.push_back(std::make_unique<Device>(port, QStringLiteral("127.0.0.2")));
         flood.back()->send("T");
     }
-    EXPECT_TRUE(spinUntil([&] { return server_->openConnections() == o.maxPerSender; }));
+    // Alone, it takes every place of connections without a whole message.
+    EXPECT_TRUE(spinUntil([&] { return server_->openConnections() == o.maxConnections - o.maxConnections / 4; }));
     Device d(port);
     ASSERT_TRUE(d.connected);
     d.send("TEST\r\n");
@@ -552,6 +555,25 @@ TEST_F(AlarmServerTest, APostAlarmTimeAboveTheSettingIsShortened)
 // moment to send was by then the oldest: it was closed before it sent. Now
 // the addresses that flood make room among themselves, and the drops of
 // the flood write one line when they begin and one with their count.
+// Each refused message wrote a line: any host could fill the log. A burst of
+// them now writes its first line and, once it is over, its count.
+TEST_F(AlarmServerTest, RefusedMessagesAreLoggedAsBursts)
+{
+    auto o = loopback();
+    o.burstQuietMs = 300;
+    const quint16 port = start(o);
+    constexpr int kBad = 20;
+    for (int i = 0; i < kBad; ++i) {
+        Device d(port, QStringLiteral("127.0.0.2"));
+        ASSERT_TRUE(d.connected);
+        d.send(header(kGateMac, 3, 0, 0) + "xxxx");
+        EXPECT_TRUE(d.closedByServer());
+    }
+    EXPECT_TRUE(spinUntil([&] { return logged("connections closed for a message refused in"); })) << logText().toStdString();
+    EXPECT_EQ(std::count_if(log_.begin(), log_.end(), [](const auto& l) { return l.text.contains(QLatin1String("payload length 0")); }), 1)
+        << logText().toStdString();
+}
+
 TEST_F(AlarmServerTest, ADeviceThatTakesItsTimeIsServedThroughASteadyFloodOfSilentConnections)
 {
     for (const int addresses : {1, 8, 64}) {

@@ -8,6 +8,7 @@
 #include "SpineTestSupport.h"
 #include "TimeZones.h"
 
+#include "mrv/platform/LogFiles.h"
 #include "mrv/platform/MailslotServer.h"
 #include "mrv/platform/NamedEvent.h"
 
@@ -135,25 +136,43 @@ TEST(ServiceLog, NewDayPurgesOldLogsAndAlarmLogs)
     EXPECT_TRUE(readFile(home.path(QStringLiteral("log/20260309.log"))).contains("after"));
 }
 
-TEST(ServiceLog, FullLogIsKeptAsideNotOverwritten)
+// The files of a day's log of 100 bytes a file after `lines` lines.
+static QByteArrayList dayOfLines(const Home& home, int lines)
 {
-    Home home(false);
     ServiceLog log;
     const QDateTime at(QDate(2026, 3, 4), QTime(1, 2, 3));
     log.setClock([&] { return at; });
     log.setSizeLimit(100);
-    ASSERT_EQ(log.OpenLog(), 0);
-    for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(log.OpenLog(), 0);
+    for (int i = 0; i < lines; ++i)
         log.WriteLog(0, QStringLiteral("line %1 of the day").arg(i), 0, QStringLiteral("-1"));
     log.CloseLog();
-    QByteArray all;
-    for (const QString& name : QDir(home.path(QStringLiteral("log"))).entryList(QDir::Files, QDir::Name)) {
-        const QByteArray bytes = readFile(home.path(QStringLiteral("log/") + name));
-        EXPECT_LE(bytes.size(), 100) << name.toStdString();
-        all += bytes;
-    }
+    QByteArrayList files;
+    for (const QString& name : QDir(home.path(QStringLiteral("log"))).entryList(QDir::Files, QDir::Name))
+        files << readFile(home.path(QStringLiteral("log/") + name));
+    return files;
+}
+
+TEST(ServiceLog, FullLogIsKeptAsideNotOverwritten)
+{
+    Home home(false);
+    const QByteArrayList files = dayOfLines(home, 5);
+    for (const QByteArray& bytes : files)
+        EXPECT_LE(bytes.size(), 100);
+    const QByteArray all = files.join();
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(all.count(QStringLiteral("line %1 of").arg(i).toLatin1()), 1) << i;
+}
+
+// A full log was kept aside as "-N" parts without any bound on their number:
+// lines that anyone could make filled the disk. The oldest parts now go.
+TEST(ServiceLog, TheLogsStayWithinTheirBound)
+{
+    Home home(false);
+    const QByteArray all = dayOfLines(home, 100).join();
+    EXPECT_LE(all.size(), mrv::platform::kLogFilesKept * 100);
+    EXPECT_TRUE(all.contains("line 99 of the day")) << "the newest lines stay";
+    EXPECT_FALSE(all.contains("line 0 of the day"));
 }
 
 TEST(ServiceDb, NumbersGoIntoSqlWithAPointWhateverTheLocale)

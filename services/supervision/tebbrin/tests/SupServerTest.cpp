@@ -351,7 +351,8 @@ TEST(SupServer, ServesOnlyAllowedPeersAndAtMostSixtyFourConnections)
     }
     RawClient extra(rig.port(), &rig.handled);
     ASSERT_TRUE(extra.waitClosed());
-    EXPECT_TRUE(rig.log.has(QStringLiteral("refused: 64 connections already"))) << rig.log.all();
+    EXPECT_TRUE(rig.log.has(QStringLiteral("127.0.0.1 refused: its network holds its share of 16 of the 64 connections")))
+        << rig.log.all();
     EXPECT_TRUE(clients.front()->sync());
 
     // A closed element is taken again, the first in index order.
@@ -375,6 +376,31 @@ TEST(SupServer, ServesOnlyAllowedPeersAndAtMostSixtyFourConnections)
     EXPECT_TRUE(allowed.sync());
     EXPECT_TRUE(rig.server.peerAllowed(QHostAddress(QStringLiteral("::ffff:127.0.0.1"))));
     EXPECT_FALSE(rig.server.peerAllowed(QHostAddress(QStringLiteral("127.0.0.2"))));
+}
+
+// Fifty consoles of one /24 (a control room's subnet) were held to their
+// network's share: 16 were kept and the others refused "64 connections
+// already". Now they are all served while no other network wants a place,
+// up to the channel's 64; the 65th is told the channel is full.
+TEST(SupServer, ConsolesOfOneNetworkAreServedUpToTheWholeChannel)
+{
+    Home home(false);
+    ServerRig rig;
+    auto limits = rig.server.limits();
+    limits.ipv4Prefix = 24;
+    rig.server.setLimits(limits);
+    std::vector<std::unique_ptr<RawClient>> consoles;
+    for (int i = 0; i < SupServer::kMaxConnections; ++i) {
+        consoles.push_back(std::make_unique<RawClient>(rig.port(), &rig.handled, QStringLiteral("127.0.0.%1").arg(1 + i)));
+        consoles.back()->send(kAllMessages);
+        ASSERT_TRUE(consoles.back()->sync()) << "console " << i << "\n" << rig.log.all();
+    }
+    for (const auto& c : consoles)
+        ASSERT_TRUE(c->sync());
+    RawClient extra(rig.port(), &rig.handled, QStringLiteral("127.0.0.99"));
+    ASSERT_TRUE(extra.waitClosed());
+    EXPECT_TRUE(rig.log.has(QStringLiteral("127.0.0.99 refused: 64 connections already"))) << rig.log.all();
+    EXPECT_EQ(rig.server.connectedCount(), SupServer::kMaxConnections);
 }
 
 TEST(SupServer, ANewPortTakesOverOnlyOnceItIsBound)
