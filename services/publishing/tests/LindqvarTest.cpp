@@ -593,20 +593,23 @@ TEST_F(Lindqvar, APutOverAnExistingFileLeavesExactlyTheFileSent)
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     };
-    put(served, QByteArray(300000, 'o'));
-    ASSERT_EQ(::chmod(QFile::encodeName(served).constData(), 0640), 0);
     const QString small = home.path(QStringLiteral("small.bin"));
     put(small, QByteArray(3000, 'n'));
-    const ToolRun r = mrvtool({"file", "put", "--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", "-",
-                               served, small},
-                              line(kPassword));
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "bytes=3000\n");
-    EXPECT_EQ(content(served), QByteArray(3000, 'n'));
-    struct stat st{};
-    ASSERT_EQ(::stat(QFile::encodeName(served).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(QDir(home.recordings()).entryList(QDir::Files | QDir::Hidden), QStringList{"over.bin"});
+    const QStringList channel{"--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", "-"};
+    // Through the channel and on this machine.
+    for (const QStringList& through : {channel, QStringList()}) {
+        SCOPED_TRACE(through.join(' ').toStdString());
+        put(served, QByteArray(300000, 'o'));
+        ASSERT_EQ(::chmod(QFile::encodeName(served).constData(), 0640), 0);
+        const ToolRun r = mrvtool(QStringList{"file", "put"} + through + QStringList{served, small}, line(kPassword));
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, "bytes=3000\n");
+        EXPECT_TRUE(content(served) == QByteArray(3000, 'n')) << content(served).size() << " bytes";
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(served).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(QDir(home.recordings()).entryList(QDir::Files | QDir::Hidden), QStringList{"over.bin"});
+    }
 }
 
 // A put cut by the service's stop leaves the name as it was: no file where
