@@ -400,9 +400,7 @@ AtomicSiteFile::AtomicSiteFile(const fs::path& file, mode_t mode)
         error_ = "cannot write " + file.string() + ": " + error_;
         return;
     }
-    const std::string name = file.filename().string();
-    sweepParts(folder_, name, {}, false, 0);
-    make(name, mode, {});
+    make(file.filename().string(), mode, {});
 }
 
 AtomicSiteFile::AtomicSiteFile(int folder, const std::string& name, mode_t mode, std::string_view suffix)
@@ -418,6 +416,8 @@ AtomicSiteFile::AtomicSiteFile(int folder, const std::string& name, mode_t mode,
 
 void AtomicSiteFile::make(const std::string& name, mode_t mode, std::string_view suffix)
 {
+    // What killed writers of this name left goes first.
+    sweepParts(folder_, name, suffix, false, 0);
     for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
         std::uint64_t random = 0;
         if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))

@@ -93,8 +93,9 @@ int openExistingSiteFile(const std::filesystem::path& file, int flags, mode_t mo
 // killed process left.
 class AtomicSiteFile {
 public:
-    // The folder of `file` is opened from the root; leftovers of its name
-    // that this user's killed writers left beside it go first.
+    // The folder of `file` is opened from the root. Either way the parts of
+    // the name that this user's killed writers left beside it go first
+    // (removeLeftoverParts).
     explicit AtomicSiteFile(const std::filesystem::path& file, mode_t mode = kSiteFileMode);
     // The entry `name` of an open folder (any descriptor of it; kept apart
     // from the caller's).

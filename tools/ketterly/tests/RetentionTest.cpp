@@ -30,10 +30,9 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include "ChildProcess.h"
 #include "mrv/platform/SiteFiles.h"
 #include <fcntl.h>
-#include <csignal>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -584,21 +583,17 @@ TEST_F(Ketterly, ACopyThatAKilledRunLeftGoesAtTheNextRun)
     ASSERT_TRUE(q.exec());
     const auto hidden = [&] { return QDir(archive).entryList(QDir::Files | QDir::Hidden | QDir::System); };
     // A run's copy, its writer killed after the first bytes.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-        platform::AtomicSiteFile copy(QFile::encodeName(archive + "/cam.dat").toStdString());
-        [[maybe_unused]] const ssize_t n = ::write(copy.fd(), "frames", 6) + ::write(ready[1], "r", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ::kill(writer, SIGKILL);
-    ::waitpid(writer, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    {
+        platform::test::ChildProcess writer([&](platform::test::ChildProcess& self) {
+            platform::AtomicSiteFile copy(QFile::encodeName(archive + "/cam.dat").toStdString());
+            if (copy.fd() < 0 || ::write(copy.fd(), "frames", 6) != 6)
+                return 1;
+            self.ready();
+            ::pause();
+            return 0;
+        });
+        ASSERT_TRUE(writer.waitReady());
+    } // killed
     const QStringList left = hidden();
     ASSERT_EQ(left.size(), 1);
     ASSERT_TRUE(left.front().startsWith(".cam.dat.")) << left.front().toStdString();
