@@ -190,17 +190,7 @@ TEST_F(IniFileTest, SaveReplacesTheFileAtomicallyAndKeepsItsMode)
 TEST_F(IniFileTest, WhatAKilledWriterLeftGoesAtTheNextSave)
 {
     write("[S]\nk=old\n");
-    {
-        mrv::platform::test::ChildProcess writer([&](mrv::platform::test::ChildProcess& self) {
-            mrv::platform::AtomicSiteFile part(file_, 0640);
-            if (part.fd() < 0 || ::write(part.fd(), "[S]\n", 4) != 4)
-                return 1;
-            self.ready();
-            ::pause();
-            return 0;
-        });
-        ASSERT_TRUE(writer.waitReady());
-    } // killed
+    ASSERT_TRUE(mrv::platform::test::leaveKilledWritersPart(file_));
     const auto entries = [&] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_))

@@ -583,17 +583,7 @@ TEST_F(Ketterly, ACopyThatAKilledRunLeftGoesAtTheNextRun)
     ASSERT_TRUE(q.exec());
     const auto hidden = [&] { return QDir(archive).entryList(QDir::Files | QDir::Hidden | QDir::System); };
     // A run's copy, its writer killed after the first bytes.
-    {
-        platform::test::ChildProcess writer([&](platform::test::ChildProcess& self) {
-            platform::AtomicSiteFile copy(QFile::encodeName(archive + "/cam.dat").toStdString());
-            if (copy.fd() < 0 || ::write(copy.fd(), "frames", 6) != 6)
-                return 1;
-            self.ready();
-            ::pause();
-            return 0;
-        });
-        ASSERT_TRUE(writer.waitReady());
-    } // killed
+    ASSERT_TRUE(platform::test::leaveKilledWritersPart(QFile::encodeName(archive + "/cam.dat").toStdString()));
     const QStringList left = hidden();
     ASSERT_EQ(left.size(), 1);
     ASSERT_TRUE(left.front().startsWith(".cam.dat.")) << left.front().toStdString();
