@@ -174,69 +174,55 @@ bool IniFile::save(std::string* error, mode_t newFileMode, std::optional<uid_t> 
     }
 
     const fs::path dir = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ("." + file_.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(errnoText("cannot create a temporary file for", file_, errno));
     // Keep the permissions of the file being replaced: what the services and
     // every operator's programs share stays shared, and what only the
     // administrator and the suite's user write stays theirs (root's edit
     // leaves the file with its owner). A new one gets the mode asked for
     // and the suite's group.
     struct stat st {};
-    bool ok;
-    if (::stat(file_.c_str(), &st) == 0) {
-        if (::geteuid() == 0)
-            ok = ::fchown(fd, st.st_uid, st.st_gid) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
-        else
-            ok = setSiteMode(fd, st.st_mode & 07777);
-    } else {
-        ok = setSiteMode(fd, newFileMode);
-        if (ok && newFileOwner && ::geteuid() == 0)
-            ok = ::fchown(fd, *newFileOwner, static_cast<gid_t>(-1)) == 0;
+    const bool existing = ::stat(file_.c_str(), &st) == 0;
+    const int folder = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return fail(errnoText("cannot create a temporary file for", file_, errno));
+    AtomicSiteFile out(folder, file_.filename().string(), existing ? st.st_mode & 07777 : newFileMode);
+    ::close(folder);
+    if (out.fd() < 0)
+        return fail(out.error());
+    bool ok = true;
+    if (existing && ::geteuid() == 0)
+        ok = ::fchown(out.fd(), st.st_uid, st.st_gid) == 0 && ::fchmod(out.fd(), st.st_mode & 07777) == 0;
+    else if (!existing && newFileOwner && ::geteuid() == 0)
+        ok = ::fchown(out.fd(), *newFileOwner, static_cast<gid_t>(-1)) == 0;
+    ok = ok && writeAll(out.fd(), data);
+    if (!ok) {
+        const int err = errno;
+        return fail(errnoText("cannot write", file_, err));
     }
-    ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmpl.c_str(), file_.c_str()) != 0) {
-        ok = false;
-        err = errno;
+    if (!out.commit()) {
+        const int err = errno;
         // In a sticky folder only a file's owner may replace it: a shared
         // file that another member of the group began, and that this user
         // may write, is written over in place instead (the writers hold the
         // file's lock).
-        if (err == EPERM || err == EACCES) {
-            ::unlink(tmpl.c_str());
-            // Non-blocking: a pipe the other member put there meanwhile
-            // never holds the writer up; only a regular file with one name
-            // is written over.
-            const int in = ::open(file_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (in < 0)
-                return fail(errnoText("cannot write", file_, err));
-            struct stat found {};
-            if (::fstat(in, &found) != 0 || !S_ISREG(found.st_mode) || found.st_nlink != 1) {
-                ::close(in);
-                return fail("cannot write " + file_.string() + ": another user's entry there is no regular file " +
-                            "with one name");
-            }
-            ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
-            ok = ::ftruncate(in, 0) == 0 && writeAll(in, data) && ::fsync(in) == 0;
-            err = errno;
-            ok = ::close(in) == 0 && ok;
-            return ok ? true : fail(errnoText("cannot write", file_, err));
+        if (err != EPERM && err != EACCES)
+            return fail(errnoText("cannot write", file_, err));
+        // Non-blocking: a pipe the other member put there meanwhile never
+        // holds the writer up; only a regular file with one name is written
+        // over.
+        const int in = ::open(file_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (in < 0)
+            return fail(errnoText("cannot write", file_, err));
+        struct stat found {};
+        if (::fstat(in, &found) != 0 || !S_ISREG(found.st_mode) || found.st_nlink != 1) {
+            ::close(in);
+            return fail("cannot write " + file_.string() + ": another user's entry there is no regular file " +
+                        "with one name");
         }
-    }
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        return fail(errnoText("cannot write", file_, err));
-    }
-    // Make the rename itself durable.
-    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+        ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+        ok = ::ftruncate(in, 0) == 0 && writeAll(in, data) && ::fsync(in) == 0;
+        const int writeErr = errno;
+        ok = ::close(in) == 0 && ok;
+        return ok ? true : fail(errnoText("cannot write", file_, writeErr));
     }
     return true;
 }

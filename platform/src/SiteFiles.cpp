@@ -4,7 +4,9 @@
 
 #include "ObjectName.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/random.h>
@@ -389,6 +391,85 @@ int openExistingSiteFile(const fs::path& file, int flags, mode_t mode, std::stri
     return openSite(file, flags & ~O_CREAT, mode, why, owners, false, false);
 }
 
+namespace {
+
+constexpr std::size_t kPartNameBytes = 200;
+constexpr std::size_t kPartRandomDigits = 16;
+
+// NAME of a part's name "." + NAME + "." + 16 hexadecimal digits + suffix;
+// empty when the name is of no part.
+std::string_view partOwnerName(std::string_view entry, std::string_view suffix)
+{
+    if (entry.size() < 2 + kPartRandomDigits + 1 + suffix.size() || entry.front() != '.' ||
+        entry.substr(entry.size() - suffix.size()) != suffix)
+        return {};
+    entry.remove_suffix(suffix.size());
+    const std::string_view digits = entry.substr(entry.size() - kPartRandomDigits);
+    for (const char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return {};
+    entry.remove_suffix(kPartRandomDigits);
+    if (entry.back() != '.')
+        return {};
+    return entry.substr(1, entry.size() - 2);
+}
+
+// Removes the entry when it is a part a dead writer of this user left.
+bool removeIfLeftover(int folder, const char* entry)
+{
+    const int fd = ::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{}, named{};
+    // Mode 0: a writer that has made it and is about to lock it.
+    bool leftover = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+                    (st.st_mode & 07777) != 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // Still the file looked at under its name.
+    leftover = leftover && ::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+               named.st_ino == st.st_ino && ::unlinkat(folder, entry, 0) == 0;
+    ::close(fd);
+    return leftover;
+}
+
+std::size_t sweepParts(int folder, std::string_view name, std::string_view suffix, bool recursive, int depth)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return 0;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return 0;
+    }
+    std::vector<std::string> parts, folders;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view entry = e->d_name;
+        if (entry == "." || entry == "..")
+            continue;
+        if (recursive && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN))
+            folders.emplace_back(entry);
+        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN)
+            continue;
+        const std::string_view owner = partOwnerName(entry, suffix);
+        if (!owner.empty() && (name.empty() || owner == name.substr(0, kPartNameBytes)))
+            parts.emplace_back(entry);
+    }
+    std::size_t removed = 0;
+    for (const std::string& part : parts)
+        removed += removeIfLeftover(::dirfd(dir), part.c_str()) ? 1 : 0;
+    if (depth < 64)
+        for (const std::string& sub : folders)
+            if (const int below = ::openat(::dirfd(dir), sub.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                below >= 0) {
+                removed += sweepParts(below, name, suffix, recursive, depth + 1);
+                ::close(below);
+            }
+    ::closedir(dir);
+    return removed;
+}
+
+} // namespace
+
 AtomicSiteFile::AtomicSiteFile(const fs::path& file, mode_t mode, Kind kind)
     : file_(file)
 {
@@ -397,25 +478,49 @@ AtomicSiteFile::AtomicSiteFile(const fs::path& file, mode_t mode, Kind kind)
         error_ = "cannot write " + file.string() + ": " + error_;
         return;
     }
+    make(file.filename().string(), mode, {}, kind);
+}
+
+AtomicSiteFile::AtomicSiteFile(int folder, const std::string& name, mode_t mode, std::string_view suffix)
+    : file_(name)
+{
+    folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (folder_ < 0) {
+        error_ = "cannot write " + name + ": " + detail::errnoText(errno);
+        return;
+    }
+    make(name, mode, suffix, Kind::Site);
+}
+
+void AtomicSiteFile::make(const std::string& name, mode_t mode, std::string_view suffix, Kind kind)
+{
+    // What killed writers of this name left goes first.
+    sweepParts(folder_, name, suffix, false, 0);
     for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
         std::uint64_t random = 0;
         if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             break;
-        char suffix[17];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random));
-        temporary_ = "." + file.filename().string() + "." + suffix;
-        fd_ = ::openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       kind == Kind::Person ? mode : 0600);
+        char digits[kPartRandomDigits + 1];
+        std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));
+        temporary_ = "." + name.substr(0, kPartNameBytes) + "." + digits + std::string(suffix);
+        // A site file is made without any permission and locked before it
+        // gets its mode: a sweep never takes it for a dead writer's. A
+        // person's takes their umask from its first byte.
+        fd_ = ::openat(folder_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       kind == Kind::Person ? mode : 0);
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
+    // A file system without locks keeps the part from every sweep instead.
+    if (fd_ >= 0)
+        [[maybe_unused]] const int locked = ::flock(fd_, LOCK_EX);
     if (fd_ >= 0 && kind == Kind::Site && !setSiteMode(fd_, mode)) {
-        error_ = "cannot give " + file.string() + " its mode: " + detail::errnoText(errno);
+        error_ = "cannot give " + file_.string() + " its mode: " + detail::errnoText(errno);
         discard();
         return;
     }
     if (fd_ < 0)
-        error_ = "cannot write " + file.string() + ": " + detail::errnoText(errno);
+        error_ = "cannot write " + file_.string() + ": " + detail::errnoText(errno);
 }
 
 AtomicSiteFile::~AtomicSiteFile()
@@ -429,12 +534,13 @@ void AtomicSiteFile::discard()
 {
     if (fd_ < 0)
         return;
+    // Removed while still locked: a sweep never sees it unlocked.
+    ::unlinkat(folder_, temporary_.c_str(), 0);
     ::close(fd_);
     fd_ = -1;
-    ::unlinkat(folder_, temporary_.c_str(), 0);
 }
 
-bool AtomicSiteFile::commit()
+bool AtomicSiteFile::commit(bool overExisting)
 {
     if (fd_ < 0) {
         if (error_.empty())
@@ -442,7 +548,18 @@ bool AtomicSiteFile::commit()
         return false;
     }
     const std::string name = file_.filename().string();
-    if (::fsync(fd_) != 0 || ::renameat(folder_, temporary_.c_str(), folder_, name.c_str()) != 0) {
+    bool ok = ::fsync(fd_) == 0;
+    if (ok && overExisting) {
+        ok = ::renameat(folder_, temporary_.c_str(), folder_, name.c_str()) == 0;
+    } else if (ok) {
+        // A file system that cannot rename so takes a second name instead.
+        ok = ::renameat2(folder_, temporary_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) == 0;
+        if (!ok && errno == EINVAL && ::linkat(folder_, temporary_.c_str(), folder_, name.c_str(), 0) == 0) {
+            ::unlinkat(folder_, temporary_.c_str(), 0);
+            ok = true;
+        }
+    }
+    if (!ok) {
         const int err = errno;
         error_ = "cannot write " + file_.string() + ": " + detail::errnoText(err);
         if (err == EPERM || err == EACCES)
@@ -460,6 +577,16 @@ bool AtomicSiteFile::commit()
         ::close(dir);
     }
     return true;
+}
+
+std::size_t removeLeftoverParts(const fs::path& folder, std::string_view name, std::string_view suffix, bool recursive)
+{
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const std::size_t removed = sweepParts(fd, name, suffix, recursive, 0);
+    ::close(fd);
+    return removed;
 }
 
 bool writeSiteFileAtomically(const fs::path& file, std::string_view content, mode_t mode, std::string* error)

@@ -1,6 +1,8 @@
 #pragma once
 // Test helpers for the inter-process objects: a forked child that runs a
 // function and reports through a pipe, and a private installation folder.
+#include "mrv/platform/SiteFiles.h"
+
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
@@ -123,6 +125,22 @@ inline bool becomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = 
 {
     return ::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
            ::setresuid(uid, uid, uid) == 0;
+}
+
+// What a writer of `file` killed after its first bytes leaves behind (a kill
+// -9, a power cut): its hidden part beside the name. False when the writer
+// did not get that far.
+inline bool leaveKilledWritersPart(const std::filesystem::path& file)
+{
+    ChildProcess writer([&](ChildProcess& self) {
+        AtomicSiteFile part(file, 0640);
+        if (part.fd() < 0 || ::write(part.fd(), "part", 4) != 4)
+            return 1;
+        self.ready();
+        ::pause();
+        return 0;
+    });
+    return writer.waitReady(); // and killed as it goes
 }
 
 } // namespace mrv::platform::test

@@ -1,4 +1,7 @@
 #include "mrv/platform/IniFile.h"
+#include "mrv/platform/SiteFiles.h"
+
+#include "ChildProcess.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -180,6 +183,25 @@ TEST_F(IniFileTest, SaveReplacesTheFileAtomicallyAndKeepsItsMode)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     for (const auto& entry : fs::directory_iterator(dir_)) // no temporary file left behind
         EXPECT_TRUE(entry.path() == file_ || entry.path().extension() == ".lock") << entry.path();
+}
+
+// A writer killed after it made its new file (a kill -9, a power cut)
+// leaves it hidden beside the name; the next save of the name removes it.
+TEST_F(IniFileTest, WhatAKilledWriterLeftGoesAtTheNextSave)
+{
+    write("[S]\nk=old\n");
+    ASSERT_TRUE(mrv::platform::test::leaveKilledWritersPart(file_));
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            if (entry.path().extension() != ".lock")
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(entries().size(), 2u);
+    ASSERT_TRUE(IniFile::writeProfileString(file_, "S", "k", "new"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"config.ini"});
+    EXPECT_EQ(IniFile::getProfileString(file_, "S", "k", ""), "new");
 }
 
 TEST_F(IniFileTest, FailedSaveReportsAndLeavesNothing)

@@ -856,4 +856,79 @@ TEST_F(SiteFolders, MessagesNameTheEntryFoundAndWhatBecameOfIt)
     EXPECT_FALSE(platform::MailslotClient("alm").write("x", &error));
     EXPECT_NE(error.find("has no reader: its name holds a link of root (0)"), std::string::npos) << error;
     ::close(sock);
+
+// A writer killed midway leaves its hidden part: its user's next sweep of
+// the folder removes it, and nothing else of a like name: not a live
+// writer's part, not another user's, not a name of another form. A whole
+// file of a name sweeps the leftovers of that name as it is made.
+TEST_F(SiteFolders, ThePartsOfKilledWritersGoAndNoOtherFileOfALikeName)
+{
+    TempHome home;
+    const auto folder = home.dir() / "shared";
+    std::filesystem::create_directories(folder / "below");
+    ::chmod(home.dir().c_str(), 0755);
+    ::chmod(folder.c_str(), 0777);
+    ::chmod((folder / "below").c_str(), 0777);
+    const auto names = [&] {
+        std::vector<std::string> all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            if (e.is_regular_file())
+                all.push_back(std::filesystem::relative(e.path(), folder).string());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    // A writer as `uid` of `file`, held after its first bytes until killed.
+    const auto writer = [&](uid_t uid, const std::filesystem::path& file) {
+        auto child = std::make_unique<ChildProcess>([&, uid, file](ChildProcess& self) {
+            if (!platform::test::becomeUser(uid, uid, {suite}))
+                return 9;
+            platform::AtomicSiteFile out(file, 0640);
+            if (out.fd() < 0 || ::write(out.fd(), "part", 4) != 4)
+                return 1;
+            self.ready();
+            ::pause();
+            return 0;
+        });
+        EXPECT_TRUE(child->waitReady());
+        return child;
+    };
+    const auto killedWriter = [&](uid_t uid, const std::filesystem::path& file) {
+        const auto before = names();
+        writer(uid, file)->kill();
+        std::vector<std::string> made;
+        for (const auto& n : names())
+            if (std::find(before.begin(), before.end(), n) == before.end())
+                made.push_back(n);
+        EXPECT_EQ(made.size(), 1u);
+        return made.empty() ? std::string() : made.front();
+    };
+    const auto asService = [&](const std::function<int()>& body) {
+        ChildProcess child([&](ChildProcess&) { return platform::test::becomeUser(service, service, {suite}) ? body() : 99; });
+        return child.wait();
+    };
+    const std::string killed = killedWriter(service, folder / "rec.dat");
+    const std::string killedBelow = killedWriter(service, folder / "below" / "rec.dat");
+    const std::string ofTheIni = killedWriter(service, folder / "site.ini");
+    const std::string members = killedWriter(4243, folder / "rec.dat");
+    const auto live = writer(service, folder / "live.dat");
+    for (const char* other : {".rec.dat.0123", "rec.dat.0123456789abcdef", ".rec.dat.0123456789ABCDEF"}) {
+        const int fd = ::open((folder / other).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
+        ASSERT_EQ(::fchown(fd, service, suite), 0);
+        ::close(fd);
+    }
+    const auto all = names();
+
+    // The ini's own next write sweeps its name only.
+    ASSERT_EQ(asService([&] { return platform::writeSiteFileAtomically(folder / "site.ini", "x", 0640) ? 0 : 1; }), 0);
+    std::vector<std::string> expected = all;
+    std::erase(expected, ofTheIni);
+    expected.push_back("site.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+
+    EXPECT_EQ(asService([&] { return static_cast<int>(platform::removeLeftoverParts(folder, {}, {}, true)); }), 2);
+    std::erase(expected, killed);
+    std::erase(expected, killedBelow);
+    EXPECT_EQ(names(), expected);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), members), expected.end());
 }

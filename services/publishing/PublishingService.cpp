@@ -14,6 +14,7 @@
 #include "mrv/platform/ConnectionAdmission.h"
 #include "mrv/platform/ServiceControl.h"
 #include "mrv/platform/ServiceHost.h"
+#include "mrv/platform/SiteFiles.h"
 #include "mrvlang/mdl_ml.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <thread>
 
 namespace mrv::lindqvar {
 namespace {
@@ -193,6 +195,14 @@ int runPublishingService(QCoreApplication& app, ODRecording::FrameSourceFactory 
         return 1;
     }
     ServiceHost::installStopHandlers([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    // The hidden parts of files that clients were writing when the service
+    // was killed (kill -9, a power cut) go now; a part that a writer still
+    // fills stays. Beside the listener: the data folders may be large, or
+    // on a share.
+    std::thread leftovers([folders = context.pathGuard().roots()] {
+        for (const QString& folder : folders)
+            mrv::platform::removeLeftoverParts(QFile::encodeName(folder).toStdString(), {}, ".part", true);
+    });
 
     // On-demand recordings run on recording controls of their own, which
     // write their lines into the service's log.
@@ -227,6 +237,7 @@ int runPublishingService(QCoreApplication& app, ODRecording::FrameSourceFactory 
     onDemand.StopAll();
     context.setOnDemand(nullptr);
     context.files().closeAll();
+    leftovers.join();
     mrv::lang::mdl_ml::FreeLanguage();
     context.closeDatabase();
     context.log().CloseLog();

@@ -1,45 +1,21 @@
 #include "ServiceFile.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace mrv::lindqvar {
 
 ServiceFile::~ServiceFile() { close(); }
 
-namespace {
-
-// A name beside `name` that nobody can guess before it is made: a link or a
-// file planted under it in advance cannot be the one written.
-std::string partNameFor(const std::string& name)
-{
-    unsigned char random[8] = {};
-    std::size_t got = 0;
-    while (got < sizeof random) {
-        const ssize_t n = ::getrandom(random + got, sizeof random - got, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return {};
-        got += static_cast<std::size_t>(n);
-    }
-    char hex[2 * sizeof random + 1];
-    for (std::size_t i = 0; i < sizeof random; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", random[i]);
-    // Hidden and short enough for any name the folder takes.
-    return "." + name.substr(0, 200) + "." + hex + ".part";
-}
-
-} // namespace
-
 bool ServiceFile::open(int folder, const std::string& name, std::int32_t mode)
 {
     close();
+    const bool replace = (mode & OM_REPLACE) != 0;
+    if (replace && (!(mode & OM_WRITE) || (mode & (OM_READ | OM_INPUT))))
+        return false;
     int flags = O_RDONLY;
     if ((mode & OM_WRITE) && (mode & OM_READ))
         flags = O_RDWR;
@@ -47,24 +23,30 @@ bool ServiceFile::open(int folder, const std::string& name, std::int32_t mode)
         flags = O_WRONLY;
     else if (!(mode & (OM_READ | OM_INPUT)))
         return false;
-    // Without blocking, so that a pipe put in the folder cannot hold the
-    // service; it is refused as no regular file right after.
-    fd_ = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0 && errno == ENOENT && (mode & OM_WRITE)) {
-        folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-        if (folder_ < 0)
+    // Parts are the site's files of the service's user, readable by the
+    // suite's group; a replacing one takes the mode of the file it replaces.
+    mode_t partMode = 0660;
+    bool makePart = replace;
+    if (replace) {
+        struct stat old{};
+        if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISREG(old.st_mode))
+                return false;
+            partMode = old.st_mode & 0777;
+        } else if (errno != ENOENT) {
             return false;
-        name_ = name;
-        for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-            partName_ = partNameFor(name);
-            if (partName_.empty())
-                break;
-            fd_ = ::openat(folder_, partName_.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
-            if (fd_ < 0 && errno != EEXIST)
-                break;
         }
+    } else {
+        // Without blocking, so that a pipe put in the folder cannot hold the
+        // service; it is refused as no regular file right after.
+        fd_ = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        makePart = fd_ < 0 && errno == ENOENT && (mode & OM_WRITE);
+    }
+    if (makePart) {
+        part_ = std::make_unique<platform::AtomicSiteFile>(folder, name, partMode, ".part");
+        fd_ = part_->fd();
         if (fd_ < 0)
-            partName_.clear();
+            part_.reset();
     }
     if (fd_ < 0) {
         close();
@@ -82,33 +64,28 @@ bool ServiceFile::open(int folder, const std::string& name, std::int32_t mode)
 
 bool ServiceFile::commit()
 {
-    if (partName_.empty()) {
+    if (!part_) {
         close();
         return true;
     }
-    // Never over a name made meanwhile (by another writer, or a link); a
-    // file system that cannot rename so takes a second link instead.
-    bool whole = ::fdatasync(fd_) == 0;
-    if (whole && ::renameat2(folder_, partName_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) != 0)
-        whole = errno == EINVAL && ::linkat(folder_, partName_.c_str(), folder_, name_.c_str(), 0) == 0;
-    if (whole)
-        partName_.clear();
+    // A new name never over one made meanwhile (by another writer, or a
+    // link); a replacing file over whatever the name holds now.
+    const bool whole = part_->commit((mode_ & OM_REPLACE) != 0);
+    fd_ = -1;
+    part_.reset();
     close();
     return whole;
 }
 
 void ServiceFile::close()
 {
-    if (!partName_.empty())
-        ::unlinkat(folder_, partName_.c_str(), 0);
+    if (part_) {
+        part_.reset(); // the part goes
+        fd_ = -1;
+    }
     if (fd_ >= 0)
         ::close(fd_);
-    if (folder_ >= 0)
-        ::close(folder_);
     fd_ = -1;
-    folder_ = -1;
-    name_.clear();
-    partName_.clear();
     mode_ = 0;
     position_ = 1;
 }

@@ -576,6 +576,20 @@ int Retention::DeleteOldestRecordings(const QString& unit, double fraction)
     }
 }
 
+void Retention::RemoveArchiveLeftovers()
+{
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!q.exec(QStringLiteral("select path from archlocations")))
+        return;
+    QStringList folders;
+    while (q.next())
+        folders << q.value(0).toString();
+    q.finish();
+    for (const QString& stored : folders)
+        if (stored.size() >= 2)
+            platform::removeLeftoverParts(bt::modNetShare::LocalPath(stored.toStdString()));
+}
+
 void Retention::DeleteExpiredTextEvents()
 {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
@@ -625,6 +639,7 @@ int RunTool(const QStringList& args)
     QSqlQuery(db.database()).exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     bt::CGlobal::setGlobalVersion(70); // this program's version: privilege rows go with recordings
     Retention retention(db.database().connectionName(), log);
+    retention.RemoveArchiveLeftovers();
     int code = 0;
     switch (c.kind) {
     case CommandLine::Expired: retention.DeleteExpiredRecordings(); break;

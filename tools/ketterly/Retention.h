@@ -76,6 +76,9 @@ public:
     int DeleteOldestRecordings(const QString& unit, double fraction);
     // Deletes the events older than the oldest recording, less the margin.
     void DeleteExpiredTextEvents();
+    // Removes from every archive location the hidden copies that an earlier
+    // run, killed midway, left unfinished (this user's, held by no run).
+    void RemoveArchiveLeftovers();
     // Deletes a recording's rows (recs, its privileges, and the camera row
     // of an imported camera with its last recording) in one transaction.
     bool DeleteFromDB(int id);

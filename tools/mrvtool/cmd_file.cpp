@@ -68,16 +68,19 @@ int put(C_File& file, const Args& args)
     if (!in.open(QIODevice::ReadOnly))
         return fail("cannot read " + args[1]);
     const QByteArray data = in.readAll();
-    if (file.FileOpen(args[0], AMWRITE + AMBINARY) < 0)
+    // Written whole beside the name and put in its place at the close: the
+    // name holds the file sent, or, when the put is cut, what it held.
+    if (file.FileOpen(args[0], AMWRITE + AMBINARY + AMREPLACE) < 0)
         return fail("cannot open " + args[0] + " for writing (outside the folders the server serves?)");
     // Written in pieces the channel carries.
     for (qsizetype at = 0; at < data.size(); at += 65536) {
         if (file.FilePut(data.mid(at, 65536)) != 0) {
-            file.FileClose();
-            return fail("writing " + args[0] + " failed");
+            file.FileDiscard();
+            return fail("writing " + args[0] + " failed; " + args[0] + " keeps what it held");
         }
     }
-    file.FileClose();
+    if (file.FileClose() != 0)
+        return fail(args[0] + " could not take the file written; it keeps what it held");
     print("bytes", data.size());
     return 0;
 }

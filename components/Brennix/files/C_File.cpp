@@ -6,7 +6,11 @@
 
 #include <QtEndian>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 using mrv::platform::ComError;
@@ -30,6 +34,8 @@ std::int32_t C_File::OpenModeOf(std::int32_t access)
         return OM_READ + OM_WRITE + OM_BINARY;
     case 8:
         return OM_INPUT;
+    case 18: case 22:
+        return OM_WRITE + OM_BINARY + OM_REPLACE;
     default:
         return 0;
     }
@@ -37,7 +43,10 @@ std::int32_t C_File::OpenModeOf(std::int32_t access)
 
 C_File::~C_File()
 {
-    FileClose();
+    if (replace_)
+        FileDiscard();
+    else
+        FileClose();
     endCaches();
 }
 
@@ -45,7 +54,7 @@ std::uint8_t C_File::state() const
 {
     if (Remote())
         return handle_ != -1 ? 1 : 0;
-    return file_.state() ? 1 : 0;
+    return file_.state() || replacing_ ? 1 : 0;
 }
 
 void C_File::endCaches()
@@ -97,6 +106,7 @@ std::int32_t C_File::FileOpen(const std::string& p_FileName, std::int32_t p_acce
     knownLength_ = -1;
     if (state())
         FileClose();
+    replace_ = (OpenModeOf(p_access & 0xFF) & OM_REPLACE) != 0;
     if (Remote()) {
         QByteArray payload = toAnsi(QString::fromStdString(p_FileName));
         payload.append('\0');
@@ -139,6 +149,21 @@ std::int32_t C_File::FileOpen(const std::string& p_FileName, std::int32_t p_acce
     if (mode == 0) {
         pos_ = 1;
         return 0;
+    }
+    if (mode & OM_REPLACE) {
+        // Beside the name, with the mode of the file it replaces.
+        struct stat old{};
+        const bool had = ::lstat(p_FileName.c_str(), &old) == 0;
+        if (had && !S_ISREG(old.st_mode))
+            return -1;
+        replacing_ = std::make_unique<platform::AtomicSiteFile>(
+            p_FileName, had ? (old.st_mode & 0777) : platform::kSiteFileMode);
+        if (replacing_->fd() < 0) {
+            replacing_.reset();
+            return -1;
+        }
+        pos_ = 1;
+        return replacing_->fd();
     }
     try {
         const std::int32_t h = file_.FileOpen(p_FileName, mode);
@@ -183,15 +208,38 @@ void C_File::FileInputLine(QString& l_line)
     }
 }
 
+void C_File::FileDiscard()
+{
+    replace_ = false;
+    if (Remote()) {
+        if (handle_ != -1)
+            forgetRemoteFile();
+        return;
+    }
+    if (replacing_) {
+        replacing_.reset();
+        pos_ = 0;
+        return;
+    }
+    FileClose();
+}
+
 std::int32_t C_File::FileClose()
 {
+    replace_ = false;
     if (!state())
         return 0;
     if (Remote()) {
-        const bool ok = request(3, {});
+        const bool ok = request(3, {}) && resultWord() == 0;
         // Closed on the service, or the service closed it with the failed
         // connection: either way this object holds no file any more.
         forgetRemoteFile();
+        return ok ? 0 : -1;
+    }
+    if (replacing_) {
+        const bool ok = replacing_->commit();
+        replacing_.reset();
+        pos_ = 0;
         return ok ? 0 : -1;
     }
     try {
@@ -250,6 +298,18 @@ std::int32_t C_File::FilePut(const QByteArray& p_Buf)
             return -1;
         pos_ += n;
         return resultWord();
+    }
+    if (replacing_) {
+        for (std::int32_t done = 0; done < n;) {
+            const ssize_t w = ::write(replacing_->fd(), p_Buf.constData() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return -1;
+            done += static_cast<std::int32_t>(w);
+        }
+        pos_ += n;
+        return 0;
     }
     try {
         if (!file_.state())

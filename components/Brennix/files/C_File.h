@@ -15,6 +15,8 @@
 #include "files/C_FileCache.h"
 #include "recording/CStennard.h"
 
+#include "mrv/platform/SiteFiles.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -31,7 +33,15 @@ enum ACCESSMODE : std::int32_t {
     AMWRITE = 2,
     AMBINARY = 4,
     AMINPUT = 8,
+    // With AMWRITE (and AMBINARY), without AMREAD: the file is written whole
+    // under a new hidden name beside it and takes its name, over the file
+    // the name holds, only at FileClose; until then, and when the writer is
+    // cut, the name keeps what it held.
+    AMREPLACE = 16,
 };
+
+// The open mode of AMREPLACE (beside the typed record file's modes).
+inline constexpr std::int32_t OM_REPLACE = 8192;
 
 class C_File : public RemoteChannel {
 public:
@@ -55,7 +65,8 @@ public:
     std::uint8_t state() const;
 
     // The open mode (OM_ flags) of an access value: read (0, 1, 4, 5), write
-    // (2, 6), read and write (3, 7), line input (8); 0 for any other value.
+    // (2, 6), read and write (3, 7), line input (8), replace (18, 22); 0 for
+    // any other value.
     static std::int32_t OpenModeOf(std::int32_t access);
 
     // The handle (the service's slot number when remote), -1 when the file
@@ -66,8 +77,15 @@ public:
     bool FileEOF();
     // The next text line (files opened with AMINPUT); unchanged on failure.
     void FileInputLine(QString& l_line);
-    // 0, or -1 when the remote close failed.
+    // 0, or -1 when the close failed: the service did not confirm it, or a
+    // file opened with AMREPLACE could not take its name (the name then
+    // keeps what it held).
     std::int32_t FileClose();
+    // Closes the file without the end of a write: a file opened with
+    // AMREPLACE is dropped (remotely the connection ends without the close,
+    // and the service removes what it got) and the name keeps what it held.
+    // An object released with such a file open drops it so.
+    void FileDiscard();
     // Length in bytes; the first answer after FileOpen is kept.
     std::int32_t FileLOF();
     // Length in bytes asked afresh (a file a writer is still filling grows);
@@ -137,6 +155,9 @@ private:
     std::int32_t knownLength_ = -1;
     bool localInput_ = false;
     CStennard file_;
+    // A local file opened with AMREPLACE, while it is written.
+    std::unique_ptr<platform::AtomicSiteFile> replacing_;
+    bool replace_ = false; // the open file was opened with AMREPLACE
     C_FileCache cache_;
     C_FileCache reencoded_; // recompressed pictures, by the range of the frame
     std::vector<std::pair<std::int32_t, std::int32_t>> queue_;

@@ -89,11 +89,21 @@ int openExistingSiteFile(const std::filesystem::path& file, int flags, mode_t mo
 // when complete; discarded when not committed. The file has `mode` and the
 // suite's group from its first byte; a person's file (an export where they
 // chose, Kind::Person) has `mode` less their umask and their own group, as
-// the files a person saves.
+// the files a person saves. The new file is "." + NAME + "." + 16
+// hexadecimal digits + `suffix` (NAME cut to 200 bytes); its writer holds a
+// lock on it from its first byte until it is renamed or removed, so that
+// removeLeftoverParts tells a part that a writer still fills from one that a
+// killed process left.
 class AtomicSiteFile {
 public:
     enum class Kind { Site, Person };
+    // The folder of `file` is opened from the root. Either way the parts of
+    // the name that this user's killed writers left beside it go first
+    // (removeLeftoverParts).
     explicit AtomicSiteFile(const std::filesystem::path& file, mode_t mode = kSiteFileMode, Kind kind = Kind::Site);
+    // The entry `name` of an open folder (any descriptor of it; kept apart
+    // from the caller's).
+    AtomicSiteFile(int folder, const std::string& name, mode_t mode, std::string_view suffix = {});
     ~AtomicSiteFile();
     AtomicSiteFile(const AtomicSiteFile&) = delete;
     AtomicSiteFile& operator=(const AtomicSiteFile&) = delete;
@@ -102,21 +112,37 @@ public:
     // could not be made (error() says why).
     int fd() const { return fd_; }
     // Synced, then renamed over the name (a link or a file there is
-    // replaced, never followed). False with error() when it failed; the new
-    // file is then removed.
-    bool commit();
+    // replaced, never followed); with `overExisting` false, only while the
+    // name is free (a name made meanwhile is kept). False with error() when
+    // it failed; the new file is then removed.
+    bool commit(bool overExisting = true);
     // Removes the new file; the name keeps what it held.
     void discard();
     const std::string& error() const { return error_; }
     const std::filesystem::path& path() const { return file_; }
+    // The new file's name in the folder while it is being written.
+    const std::string& partName() const { return temporary_; }
 
 private:
+    void make(const std::string& name, mode_t mode, std::string_view suffix, Kind kind);
+
     std::filesystem::path file_;
     std::string temporary_;
     std::string error_;
     int folder_ = -1;
     int fd_ = -1;
 };
+
+// Removes from `folder` the new files of AtomicSiteFile that this process's
+// user made and whose writer died before it renamed or removed them (a kill
+// -9, a power cut): names "." + NAME + "." + 16 hexadecimal digits +
+// `suffix`, NAME being `name` (cut as AtomicSiteFile cuts it; any name when
+// empty), regular files with one name, owned by this user, with their mode
+// set, and held by no writer's lock. A file of a like name that another user
+// made, or that a live writer still fills, stays. With `recursive` the
+// folders below are swept too, never through a link. The number removed.
+std::size_t removeLeftoverParts(const std::filesystem::path& folder, std::string_view name = {},
+                                std::string_view suffix = {}, bool recursive = false);
 
 // AtomicSiteFile for content at hand. False with *error.
 bool writeSiteFileAtomically(const std::filesystem::path& file, std::string_view content,

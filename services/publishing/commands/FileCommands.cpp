@@ -17,6 +17,12 @@ namespace {
 
 namespace conv = mrv::brennix::modMRVStrConv;
 
+// The client library's open modes are the file's.
+constexpr bool sameMode(std::int32_t file, std::int32_t library) { return file == library; }
+static_assert(sameMode(OM_REPLACE, brennix::OM_REPLACE) && sameMode(OM_WRITE, brennix::OM_WRITE) &&
+              sameMode(OM_READ, brennix::OM_READ) && sameMode(OM_INPUT, brennix::OM_INPUT) &&
+              sameMode(OM_BINARY, brennix::OM_BINARY));
+
 std::optional<QByteArray> payloadOf(const Request& request)
 {
     return payloadBytes(request);

@@ -17,6 +17,7 @@
 
 #include <netinet/tcp.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -578,52 +579,173 @@ TEST_F(Lindqvar, ToolWritesAndReadsFilesOfARecordingFolderAndIsRefusedOutside)
     EXPECT_TRUE(QFile::exists(served));
 }
 
-TEST(LindqvarHome, AFilePutCutByTheServiceStopLeavesNoFile)
+// A put over an existing file leaves the name holding exactly the file sent,
+// with the old file's mode.
+TEST_F(Lindqvar, APutOverAnExistingFileLeavesExactlyTheFileSent)
+{
+    const QString served = home.recordings() + QStringLiteral("/over.bin");
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const auto content = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const QString small = home.path(QStringLiteral("small.bin"));
+    put(small, QByteArray(3000, 'n'));
+    const QStringList channel{"--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", "-"};
+    // Through the channel and on this machine.
+    for (const QStringList& through : {channel, QStringList()}) {
+        SCOPED_TRACE(through.join(' ').toStdString());
+        put(served, QByteArray(300000, 'o'));
+        ASSERT_EQ(::chmod(QFile::encodeName(served).constData(), 0640), 0);
+        const ToolRun r = mrvtool(QStringList{"file", "put"} + through + QStringList{served, small}, line(kPassword));
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, "bytes=3000\n");
+        EXPECT_TRUE(content(served) == QByteArray(3000, 'n')) << content(served).size() << " bytes";
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(served).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(QDir(home.recordings()).entryList(QDir::Files | QDir::Hidden), QStringList{"over.bin"});
+    }
+}
+
+// A put cut by the service's stop leaves the name as it was: no file where
+// there was none, the old file whole where there was one; the tool fails.
+TEST(LindqvarHome, AFilePutCutByTheServiceStopLeavesTheNameAsItWas)
+{
+    for (const bool hadFile : {false, true}) {
+        SCOPED_TRACE(hadFile ? "over an existing file" : "a new file");
+        Home home;
+        const int port = freePort();
+        QProcess service;
+        ASSERT_TRUE(startListening(service, home, port));
+        // Large enough that the first bytes reach the server long before the last.
+        const QByteArray data(64 * 1024 * 1024, 'v');
+        const QString source = home.path(QStringLiteral("source.bin"));
+        QFile in(source);
+        ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+        ASSERT_EQ(in.write(data), data.size());
+        in.close();
+        const QDir folder(home.recordings());
+        const QString served = folder.filePath(QStringLiteral("cut.dat"));
+        const QByteArray old(data.size(), 'o');
+        if (hadFile) {
+            QFile f(served);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(old), old.size());
+        }
+
+        QProcess tool;
+        tool.start(QString(mrv::test::program("mrvtool")),
+                   {"file", "put", "--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", "-", served, source});
+        ASSERT_TRUE(tool.waitForStarted());
+        tool.write(QByteArray(kPassword) + "\n");
+        ASSERT_TRUE(tool.waitForBytesWritten(30000));
+        tool.closeWriteChannel();
+        // Whatever the server writes in, under any name of the folder, or over
+        // the old file's bytes.
+        const auto written = [&] {
+            qint64 bytes = 0;
+            for (const auto& f : std::filesystem::directory_iterator(home.recordings().toStdString()))
+                bytes += static_cast<qint64>(f.file_size());
+            QFile f(served);
+            if (hadFile && f.open(QIODevice::ReadOnly))
+                bytes += f.readAll().count('v');
+            return bytes - (hadFile ? old.size() : 0);
+        };
+        for (QDeadlineTimer deadline(120000); written() == 0 && !deadline.hasExpired();)
+            QThread::msleep(5);
+        // Held midway, the client can finish nothing before the stop.
+        ::kill(static_cast<pid_t>(tool.processId()), SIGSTOP);
+        const qint64 midway = written();
+        ASSERT_GT(midway, 0);
+        ASSERT_LT(midway, data.size());
+        service.terminate();
+        ASSERT_TRUE(service.waitForFinished(30000));
+        EXPECT_EQ(service.exitCode(), 0);
+        ::kill(static_cast<pid_t>(tool.processId()), SIGCONT);
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        EXPECT_NE(tool.exitCode(), 0) << tool.readAllStandardOutput().toStdString();
+
+        QFile left(served);
+        if (hadFile) {
+            ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(left.readAll() == old) << "the old file is not whole";
+        } else {
+            EXPECT_FALSE(left.exists());
+        }
+        EXPECT_EQ(QDir(home.recordings()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  hadFile ? QStringList{"cut.dat"} : QStringList());
+    }
+}
+
+// The hidden part of a put that a kill -9 of the service cut goes at the
+// service's next start, in whatever data folder it lies; a file of a like
+// name that another user made stays.
+TEST(LindqvarHome, APartThatAKilledServiceLeftGoesAtItsNextStart)
 {
     Home home;
     const int port = freePort();
     QProcess service;
     ASSERT_TRUE(startListening(service, home, port));
-    // Large enough that the first bytes reach the server long before the last.
     const QByteArray data(64 * 1024 * 1024, 'v');
     const QString source = home.path(QStringLiteral("source.bin"));
     QFile in(source);
     ASSERT_TRUE(in.open(QIODevice::WriteOnly));
     ASSERT_EQ(in.write(data), data.size());
     in.close();
-    const QDir folder(home.recordings());
-    const QString served = folder.filePath(QStringLiteral("cut.dat"));
+    const QString below = home.recordings() + QStringLiteral("/cam1");
+    ASSERT_TRUE(QDir().mkpath(below));
+    const auto hidden = [&] {
+        return QDir(below).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    };
 
     QProcess tool;
-    tool.start(QString(mrv::test::program("mrvtool")),
-               {"file", "put", "--remote", QStringLiteral("127.0.0.1:%1").arg(port), "--password", "-", served, source});
+    tool.start(QString(mrv::test::program("mrvtool")), {"file", "put", "--remote", QStringLiteral("127.0.0.1:%1").arg(port),
+                                                       "--password", "-", below + QStringLiteral("/cut.dat"), source});
     ASSERT_TRUE(tool.waitForStarted());
     tool.write(QByteArray(kPassword) + "\n");
     ASSERT_TRUE(tool.waitForBytesWritten(30000));
     tool.closeWriteChannel();
-    // Whatever the server writes in, under any name of the folder.
-    const auto written = [&] {
-        qint64 bytes = 0;
-        for (const auto& f : std::filesystem::directory_iterator(home.recordings().toStdString()))
-            bytes += static_cast<qint64>(f.file_size());
-        return bytes;
-    };
-    for (QDeadlineTimer deadline(120000); written() == 0 && !deadline.hasExpired();)
+    for (QDeadlineTimer deadline(120000); hidden().isEmpty() && !deadline.hasExpired();)
         QThread::msleep(5);
-    // Held midway, the client can finish nothing before the stop.
     ::kill(static_cast<pid_t>(tool.processId()), SIGSTOP);
-    const qint64 midway = written();
-    ASSERT_GT(midway, 0);
-    ASSERT_LT(midway, data.size());
-    service.terminate();
+    service.kill();
     ASSERT_TRUE(service.waitForFinished(30000));
-    EXPECT_EQ(service.exitCode(), 0);
+    const QStringList part = hidden();
+    ASSERT_EQ(part.size(), 1);
+    ASSERT_TRUE(part.front().startsWith(QStringLiteral(".cut.dat.")) && part.front().endsWith(QStringLiteral(".part")))
+        << part.front().toStdString();
     ::kill(static_cast<pid_t>(tool.processId()), SIGCONT);
     ASSERT_TRUE(tool.waitForFinished(120000));
-    EXPECT_NE(tool.exitCode(), 0) << tool.readAllStandardOutput().toStdString();
+    EXPECT_NE(tool.exitCode(), 0);
+    ASSERT_EQ(hidden(), part);
+    QStringList kept;
+    if (::geteuid() == 0) {
+        kept << QStringLiteral(".theirs.dat.0123456789abcdef.part");
+        QFile theirs(below + QLatin1Char('/') + kept.front());
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+        theirs.close();
+        ASSERT_EQ(::chown(QFile::encodeName(theirs.fileName()).constData(), 65534, 65534), 0);
+    }
 
-    EXPECT_FALSE(QFile::exists(served));
-    EXPECT_EQ(QDir(home.recordings()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    const QString log = home.path(QStringLiteral("log/pub%1.log").arg(QDate::currentDate().toString("yyyyMMdd")));
+    const auto starts = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("Listening on port") : 0;
+    };
+    ASSERT_EQ(starts(), 1);
+    service.start();
+    ASSERT_TRUE(service.waitForStarted());
+    for (QDeadlineTimer deadline(120000); (starts() < 2 || hidden() != kept) && !deadline.hasExpired();)
+        QThread::msleep(20);
+    EXPECT_EQ(starts(), 2);
+    EXPECT_EQ(hidden().join(' ').toStdString(), kept.join(' ').toStdString());
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(30000));
 }
 
 } // namespace

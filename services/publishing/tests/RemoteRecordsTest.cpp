@@ -245,6 +245,39 @@ TEST_F(RemoteRecords, FilesAreReadWrittenAndCachedOnTheService)
     EXPECT_EQ(f.state(), 0);
 }
 
+// A client's write into an existing file opened for writing stays in place;
+// one opened to replace it takes the name whole at the close. A close that
+// the service could not carry out (a file made under the new name
+// meanwhile) is the client's failure, and the name keeps that file.
+TEST_F(RemoteRecords, WritesInPlaceOrWholeAndAFailedCloseIsTheClientsFailure)
+{
+    const QString path = home.recordings() + QStringLiteral("/over.bin");
+    const auto content = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    writeFile(path, "0123456789");
+    C_File f;
+    setRemote(f);
+    ASSERT_GE(f.FileOpen(path.toStdString(), AMWRITE + AMBINARY), 0);
+    EXPECT_EQ(f.FilePut("XY"), 0);
+    EXPECT_EQ(f.FileClose(), 0);
+    EXPECT_EQ(content(path), "XY23456789");
+    ASSERT_GE(f.FileOpen(path.toStdString(), AMWRITE + AMBINARY + AMREPLACE), 0);
+    EXPECT_EQ(f.FilePut("new"), 0);
+    EXPECT_EQ(content(path), "XY23456789");
+    EXPECT_EQ(f.FileClose(), 0);
+    EXPECT_EQ(content(path), "new");
+
+    const QString late = home.recordings() + QStringLiteral("/late.bin");
+    ASSERT_GE(f.FileOpen(late.toStdString(), AMWRITE + AMBINARY), 0);
+    EXPECT_EQ(f.FilePut("mine"), 0);
+    writeFile(late, "theirs");
+    EXPECT_EQ(f.FileClose(), -1);
+    EXPECT_EQ(content(late), "theirs");
+    EXPECT_EQ(QDir(home.recordings()).entryList(QDir::Files | QDir::Hidden), (QStringList{"late.bin", "over.bin"}));
+}
+
 TEST_F(RemoteRecords, FileSystemServices)
 {
     QDir(home.recordings()).mkpath(QStringLiteral("A"));

@@ -30,6 +30,8 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include "ChildProcess.h"
+#include "mrv/platform/SiteFiles.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -46,6 +48,7 @@
 namespace {
 
 namespace bt = mrv::brennix;
+namespace platform = mrv::platform;
 
 constexpr std::int64_t kDay = 864000000000LL; // FILETIME ticks
 constexpr std::int64_t kFrameTicks = 400000;  // 40 ms
@@ -565,6 +568,39 @@ TEST_F(Ketterly, AnArchiveOntoTheRecordingItselfIsRefusedAndLosesNothing)
     EXPECT_TRUE(log.contains("the archive folder is the recording's own folder")) << log.toStdString();
     EXPECT_TRUE(log.contains("is a file of the recording itself")) << log.toStdString();
     EXPECT_TRUE(QDir(home_.filePath("earlier")).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The hidden copy that a run killed midway left in an archive location goes
+// at the next run, whatever it does; the copy that a run still writes, and a
+// file of a like name that another user made, stay.
+TEST_F(Ketterly, ACopyThatAKilledRunLeftGoesAtTheNextRun)
+{
+    const QString archive = home_.filePath("archive");
+    QDir().mkpath(archive);
+    QSqlQuery q(db_.database());
+    q.prepare("insert into archlocations (id, nm, path) values (5, 'vault', ?)");
+    q.addBindValue(archive);
+    ASSERT_TRUE(q.exec());
+    const auto hidden = [&] { return QDir(archive).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    // A run's copy, its writer killed after the first bytes.
+    ASSERT_TRUE(platform::test::leaveKilledWritersPart(QFile::encodeName(archive + "/cam.dat").toStdString()));
+    const QStringList left = hidden();
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_TRUE(left.front().startsWith(".cam.dat.")) << left.front().toStdString();
+    platform::AtomicSiteFile running(QFile::encodeName(archive + "/other.dat").toStdString());
+    ASSERT_GE(running.fd(), 0) << running.error();
+    QStringList kept{QString::fromStdString(running.partName())};
+    if (::geteuid() == 0) {
+        kept << ".theirs.dat.0123456789abcdef";
+        QFile theirs(archive + "/" + kept.last());
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+        theirs.close();
+        ASSERT_EQ(::chown(QFile::encodeName(theirs.fileName()).constData(), 65534, 65534), 0);
+    }
+    kept.sort();
+
+    EXPECT_EQ(run({}).code, 0);
+    EXPECT_EQ(hidden().join(' ').toStdString(), kept.join(' ').toStdString());
 }
 
 TEST_F(Ketterly, AWrongCommandLineIsRefusedAndDeletesNothing)
