@@ -856,6 +856,7 @@ TEST_F(SiteFolders, MessagesNameTheEntryFoundAndWhatBecameOfIt)
     EXPECT_FALSE(platform::MailslotClient("alm").write("x", &error));
     EXPECT_NE(error.find("has no reader: its name holds a link of root (0)"), std::string::npos) << error;
     ::close(sock);
+}
 
 // A writer killed midway leaves its hidden part: its user's next sweep of
 // the folder removes it, and nothing else of a like name: not a live
