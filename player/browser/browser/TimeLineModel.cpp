@@ -96,11 +96,13 @@ TimeLineModel::TimeLineModel()
 {
     start_ = std::floor(mrv::brennix::modTimeZones::NowTZ());
     end_ = start_ + 1;
+    day_ = start_;
 }
 
 void TimeLineModel::setWindow(Scale scale, double start)
 {
     scale_ = scale;
+    day_ = std::floor(start);
     switch (scale) {
     case SixHours: setSpan(start, start + 0.25); break;
     case Day: setSpan(start, start + 1); break;
@@ -121,14 +123,20 @@ bool TimeLineModel::ButtonClick(const QString& key)
         switch (scale_) {
         case SixHours: setSpan(s + sign * 0.25, s + sign * 0.25 + 0.25); break;
         case Day: setSpan(s + sign, s + sign + 1); break;
-        case Week: setSpan(s + sign * 7, s + sign * 7 + 7); break;
+        case Week:
+            setSpan(s + sign * 7, s + sign * 7 + 7);
+            day_ += sign * 7;
+            break;
         case Month: {
             const QDate d = dateOf(s);
             const double first = dayOf(QDate(d.year(), d.month(), 1).addMonths(sign));
             setSpan(first, nextMonth(first));
+            // The same day of the month, the month's last when it is shorter.
+            day_ = dayOf(dateOf(day_).addMonths(sign));
             break;
         }
         }
+        keepDayShown();
         return true;
     }
     Scale wanted;
@@ -163,13 +171,22 @@ bool TimeLineModel::ButtonClick(const QString& key)
         break;
     }
     case Month: {
-        const double first = firstOfMonth(s);
+        // The month of the day shown, not of the window's start: a week
+        // begun in the month before still opens on the month of its day.
+        const double first = firstOfMonth(day_);
         setSpan(first, nextMonth(first));
         break;
     }
     }
     scale_ = wanted;
+    keepDayShown();
     return true;
+}
+
+void TimeLineModel::keepDayShown()
+{
+    if (day_ < std::floor(start_) || day_ >= end_)
+        day_ = std::floor(start_);
 }
 
 bool TimeLineModel::LoadCameraRows()

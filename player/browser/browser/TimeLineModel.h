@@ -104,10 +104,16 @@ public:
 
 private:
     void setSpan(double start, double end) { start_ = start, end_ = end; }
+    // The day shown stays when the new window holds it, else it becomes
+    // the window's first day.
+    void keepDayShown();
 
     double start_ = 0;
     double end_ = 0;
     Scale scale_ = Day;
+    // The day the user looks at (midnight, local): the window holds it; the
+    // month scale opens on its month.
+    double day_ = 0;
     QList<Camera> cameras_;
     QHash<std::int32_t, QList<Recording>> recordings_;
 };

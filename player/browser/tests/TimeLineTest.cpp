@@ -292,6 +292,46 @@ TEST(TimeLine, ScalesAndPages)
     EXPECT_DOUBLE_EQ(model.DateAt(130, 1230), model.start() - 0.1) << "left of the origin: before the start";
 }
 
+// The month scale opens on the month of the day looked at, whatever month
+// the week or six hours shown began in, across a year's end, a month's last
+// day and 29 February.
+TEST(TimeLine, TheMonthHoldsTheDayShown)
+{
+    struct Case {
+        QDateTime from;
+        TimeLineModel::Scale scale;
+        QStringList keys;
+        QDate month;
+    };
+    const QList<Case> cases{
+        {QDateTime(QDate(2027, 1, 1), QTime(0, 0)), TimeLineModel::Day, {"6hours", "day", "week", "month"},
+         QDate(2027, 1, 1)},
+        {QDateTime(QDate(2028, 3, 1), QTime(0, 0)), TimeLineModel::Day, {"week", "month"}, QDate(2028, 3, 1)},
+        {QDateTime(QDate(2024, 2, 29), QTime(0, 0)), TimeLineModel::Day, {"week", "month"}, QDate(2024, 2, 1)},
+        {QDateTime(QDate(2026, 12, 25), QTime(0, 0)), TimeLineModel::Day, {"week", "next", "month"},
+         QDate(2027, 1, 1)},
+        {QDateTime(QDate(2027, 1, 8), QTime(0, 0)), TimeLineModel::Day, {"week", "prev", "prev", "month"},
+         QDate(2026, 12, 1)},
+        {QDateTime(QDate(2027, 1, 31), QTime(0, 0)), TimeLineModel::Day, {"month", "next", "week", "month"},
+         QDate(2027, 2, 1)},
+        {QDateTime(QDate(2026, 12, 31), QTime(18, 0)), TimeLineModel::SixHours, {"next", "week", "month"},
+         QDate(2027, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        TimeLineModel model;
+        model.setWindow(c.scale, mrv::brennix::toDayNumber(c.from));
+        for (const QString& key : c.keys)
+            ASSERT_TRUE(model.ButtonClick(key)) << key.toStdString();
+        const QString at = c.from.toString(Qt::ISODate) + QLatin1Char(' ') + c.keys.join(QLatin1Char(' '));
+        const auto day = [](double d) {
+            return mrv::brennix::fromDayNumber(d).date().toString(Qt::ISODate).toStdString();
+        };
+        EXPECT_EQ(day(model.start()), c.month.toString(Qt::ISODate).toStdString()) << at.toStdString();
+        EXPECT_EQ(day(model.end()), c.month.addMonths(1).toString(Qt::ISODate).toStdString()) << at.toStdString();
+        EXPECT_EQ(model.divisions(), c.month.daysInMonth()) << at.toStdString();
+    }
+}
+
 TEST(TimeLine, WindowPicksAndTheListFollows)
 {
     BrowserHome home;
