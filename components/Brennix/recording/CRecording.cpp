@@ -626,6 +626,12 @@ std::int32_t CRecording::DeleteRecording(const std::string& p_FileName, bool p_L
         for (const std::string& name : names)
             if (::unlinkat(folder, name.c_str(), 0) != 0)
                 result = -1;
+        // The recording's lock goes with it; a caller that holds it removes
+        // it once it lets it go.
+        if (result == 0 && !p_LockHeld) {
+            locker.reset();
+            RecordingLock::removeLockOf(base);
+        }
         return result;
     } catch (...) {
         return -1;
