@@ -124,6 +124,13 @@ The attacks (the service, then what the attackers hold):
                   FLOOD when the service's log grew by more than 64 KiB over
                   the row; the note gives its growth and the refusals it
                   counts
+  uselock-link    publishing service (lindqvar) started after a member put
+                  a link (to a missing file) under its database's use lock,
+                  run/locks/<file>-<hash of its path>.use; the client's
+                  select count(*) from prms, and the verdict says RUNS
+                  UNLOCKED when, while the service runs, another process
+                  could take the database file as a replacement takes it
+  uselock-fifo    the same with a pipe under the use lock's name
 
 The attack is set up, then goes on for --settle and --hold seconds more,
 the clients coming one by one over the --hold seconds (longer than the
@@ -160,6 +167,7 @@ ASAN_OPTIONS unless it names a quarantine.
 """
 import argparse
 import base64
+import fcntl
 import os
 import random
 import resource
@@ -565,6 +573,67 @@ class Publishing(Service):
 
     def probe_session(self):
         return timed(self.port, lambda s: self.session(s) > 0)
+
+
+def use_lock(home, database):
+    """The use lock's file of `database` in the installation `home`: its
+    escaped file name and the hash of its full path."""
+    full = os.path.realpath(database)
+    h = 0xcbf29ce484222325
+    for c in full.encode():
+        h = ((h ^ c) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    name = "".join(ch if (ch.isascii() and (ch.isalnum() or ch in "_-")) or (ch == "." and i > 0)
+                   else "".join(f"%{b:02X}" for b in ch.encode()) for i, ch in enumerate(os.path.basename(full)))
+    return os.path.join(home, "run", "locks", f"{name}-{h:016x}.use")
+
+
+class PublishingPlanted(Publishing):
+    """The publishing service started after something was put under its
+    database's use lock: a link (plant "link") or a pipe ("fifo")."""
+    plant = "link"
+
+    def start(self):
+        self.port = free_port()
+        self.db = self.installation({"PUB": PASSWORD.decode()})
+        lock = use_lock(self.home, self.db)
+        os.makedirs(os.path.dirname(lock), exist_ok=True)
+        if os.path.lexists(lock):
+            os.unlink(lock)
+        if self.plant == "link":
+            os.symlink(os.path.join(self.home, "missing"), lock)
+        else:
+            os.mkfifo(lock, 0o666)
+        self.spawn("lindqvar", f"-DEBUG$PORT#{self.port}")
+        self.wait_listening(self.port)
+
+    def probe_select(self):
+        # While the service has the database open, a replacement (which
+        # takes the file itself exclusively too) must find it in use.
+        with open(self.db, "rb") as f:
+            try:
+                fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                self.unlocked = True
+            except BlockingIOError:
+                pass
+        return super().probe_select()
+
+    def breach(self):
+        return "RUNS UNLOCKED" if getattr(self, "unlocked", False) else None
+
+
+class PublishingPlantedPipe(PublishingPlanted):
+    plant = "fifo"
+
+
+class NoAttackers:
+    """What a row without attackers on the network holds: nothing."""
+    opened = 0
+
+    def open_count(self):
+        return 0
+
+    def close(self):
+        pass
 
 
 class Supervision(Service):
@@ -1120,6 +1189,10 @@ def attack_relay_mapped(svc, addresses, scale):
     return Held(svc.port, addresses, each(int(16 * scale), addresses), lambda s, a, i: s.sendall(svc.mapped))
 
 
+def attack_planted(svc, addresses, scale):
+    return NoAttackers()
+
+
 def attack_relay_rotate(svc, addresses, scale):
     return Rotating(svc.port, max(1, int(1088 * scale)), addresses, lambda s: s.sendall(svc.stream), 10.0, 4096)
 
@@ -1181,6 +1254,8 @@ ATTACKS = {
     "relay-rotate": (Relay, attack_relay_rotate, "probe_keep"),
     # log floods
     "log-flood": (LogFlooded, attack_log_flood, "probe_version"),
+    "uselock-link": (PublishingPlanted, attack_planted, "probe_select"),
+    "uselock-fifo": (PublishingPlantedPipe, attack_planted, "probe_select"),
 }
 # The attacks from ever new addresses: their rows keep the services' own
 # networks of addresses.

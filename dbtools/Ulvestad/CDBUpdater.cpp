@@ -7,6 +7,7 @@
 #include "database/SharedDatabase.h"
 #include "database/SqlConnection.h"
 
+#include "mrv/platform/DatabaseUseLock.h"
 #include "mrv/platform/NamedMutex.h"
 
 #include <QDir>
@@ -94,6 +95,7 @@ public:
     {
         if (!path_.isEmpty())
             QFile::remove(path_);
+        forgetLock();
     }
     const QString& path() const { return path_; }
     // Puts the working file in the place of `target`.
@@ -104,11 +106,19 @@ public:
                          .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
+        forgetLock();
         path_.clear();
         return true;
     }
 
 private:
+    // The working file's use lock goes with its name.
+    void forgetLock()
+    {
+        if (!path_.isEmpty())
+            platform::DatabaseUseLock::removeLockFile(QFile::encodeName(path_).toStdString());
+    }
+
     QString path_;
 };
 

@@ -92,10 +92,9 @@ int CheckDatabase(const QString& live, const Dialogs& dialogs)
     // No program may have the live file open from the copy to the swap: a
     // row written meanwhile would land only in the old file.
     platform::DatabaseUseLock inUse;
-    bool noLock = false;
+    std::string busy;
     if (!inUse.acquire(QFile::encodeName(live).toStdString(), platform::FileShareLock::Mode::Exclusive,
-                       std::chrono::milliseconds(0), &noLock) &&
-        !noLock) {
+                       std::chrono::milliseconds(0), &busy)) {
         dialogs.warn(message(Text::Failure));
         return Failed;
     }

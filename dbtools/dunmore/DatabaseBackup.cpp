@@ -2,7 +2,10 @@
 
 #include "database/SqlConnection.h"
 #include "files/SiteFile.h"
+#include "mrv/platform/DatabaseUseLock.h"
 #include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/SiteFiles.h"
 #include "mrv/platform/LogText.h"
 
 #include <QDateTime>
@@ -118,6 +121,17 @@ bool copyInto(const QString& database, const QString& target, QString* error)
     return true;
 }
 
+// The use locks of unfinished copies that an earlier run left when it was
+// ended before its clean-up (its own, and nobody holds them).
+void removeLeftoverLocks()
+{
+    static const QRegularExpression part(QStringLiteral("^%2Evureda\\d{14}\\.dddbackup\\..*-[0-9a-f]{16}\\.use$"));
+    const QDir locks(QString::fromStdString((platform::InstallationFolder::runDir() / "locks").string()));
+    for (const QString& name : locks.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (part.match(name).hasMatch())
+            platform::removeUnheldLockFile(QFile::encodeName(locks.filePath(name)).toStdString());
+}
+
 } // namespace
 
 Result RunBackup(const QString& argument, QString* error)
@@ -127,6 +141,7 @@ Result RunBackup(const QString& argument, QString* error)
     if (!ParseArgument(argument, &database, &copies))
         return fail(error, QStringLiteral("wrong command line \"%1\": <database>#<copies> expected").arg(argument),
                     WrongArgument);
+    removeLeftoverLocks();
     const QByteArray dbName = QFile::encodeName(database);
     struct stat st {};
     if (::stat(dbName.constData(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -153,13 +168,17 @@ Result RunBackup(const QString& argument, QString* error)
     ::close(fd);
 
     QString why;
-    if (!modeSet || !copyInto(database, partial, &why) ||
-        ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+    const bool copied = modeSet && copyInto(database, partial, &why) &&
+                        ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) == 0;
+    if (!copied) {
         if (why.isEmpty())
             why = systemError();
         QFile::remove(partial);
-        return fail(error, QStringLiteral("the backup of %1 failed: %2").arg(database, why));
     }
+    // The unfinished copy's use lock goes with its name.
+    platform::DatabaseUseLock::removeLockFile(QFile::encodeName(partial).toStdString());
+    if (!copied)
+        return fail(error, QStringLiteral("the backup of %1 failed: %2").arg(database, why));
 
     // The new copy is in place: now the oldest go, down to the count.
     // Only copies this tool named count: a copy kept by hand under another
@@ -178,7 +197,7 @@ Result RunBackup(const QString& argument, QString* error)
 void WriteLog(const QString& line)
 {
     const QString folder = QString::fromStdString(platform::InstallationFolder::logDir().string());
-    QDir().mkpath(folder);
+    platform::makeSiteFolders(platform::InstallationFolder::logDir(), nullptr, platform::kSharedFolderMode);
     QFile f(QDir(folder).filePath(QStringLiteral("dunmore") +
                                   QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
     if (!brennix::OpenSiteFile(f, QIODevice::WriteOnly | QIODevice::Append, brennix::kServiceFile))

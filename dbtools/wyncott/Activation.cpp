@@ -157,10 +157,9 @@ bool Activation::replace(ImportSession& s)
 {
     s.addLine(false, 479);
     platform::DatabaseUseLock inUse;
-    bool noLock = false;
+    std::string busy;
     if (!inUse.acquire(QFile::encodeName(s.liveDatabase()).toStdString(), platform::FileShareLock::Mode::Exclusive,
-                       std::chrono::milliseconds(2000), &noLock) &&
-        !noLock) {
+                       std::chrono::milliseconds(2000), &busy)) {
         s.addLine(true, 480, s.liveDatabase());
         return false;
     }

@@ -1,6 +1,7 @@
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/Mailslot.h"
 #include "mrv/platform/SiteFiles.h"
+#include "mrv/platform/SiteLayout.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -99,31 +100,46 @@ void keepAdminOnly(const fs::path& file)
 
 } // namespace
 
-bool InstallationFolder::ensureLayout(std::string* error)
+std::vector<LayoutFolder> siteLayout()
 {
     // Every folder where processes keep files of their own is sticky, so no
     // member of the suite's group can move another's socket, lock, pid
     // file, log or database side file aside; the catalogues are the
-    // administrator's alone. Folders of an older set-up get these modes too.
-    const struct {
-        fs::path dir;
-        mode_t mode;
-    } layout[] = {{root(), kSharedFolderMode},          {logDir(), kSharedFolderMode},
-                  {tmpDir(), kSharedFolderMode},        {runDir(), kSharedFolderMode},
-                  {runDir() / "locks", kSharedFolderMode}, {runDir() / "mailslots", kSharedFolderMode},
-                  {runDir() / "channels", kSharedFolderMode}, {runDir() / "apps", kSharedFolderMode},
-                  {runDir() / "alarms", kSharedFolderMode},
-                  {registryDir(), kSharedFolderMode},   {langDir(), kAdminFolderMode},
-                  // Map pictures: every operator adds pictures, none moves
-                  // another's. Clips fetched from the cameras are
-                  // recordings: an operator's player deletes any of them,
-                  // as in the recording folders.
-                  {root() / "Maps", kSharedFolderMode}, {root() / "CamAlarms", kSiteFolderMode}};
-    for (const auto& entry : layout) {
-        if (!makeSiteFolders(entry.dir, error, entry.mode))
+    // administrator's alone.
+    return {{"", kSharedFolderMode},          {"log", kSharedFolderMode},
+            {"tmp", kSharedFolderMode},       {"run", kSharedFolderMode},
+            {"run/locks", kSharedFolderMode}, {"run/mailslots", kSharedFolderMode},
+            {"run/channels", kSharedFolderMode}, {"run/apps", kSharedFolderMode},
+            {"run/alarms", kSharedFolderMode},
+            {"registry", kSharedFolderMode},  {"lang", kAdminFolderMode},
+            // Map pictures: every operator adds pictures, none moves
+            // another's. Clips fetched from the cameras and the operators'
+            // recordings are recordings: an operator's player deletes any
+            // of them, as in the recording folders.
+            {"Maps", kSharedFolderMode},      {"CamAlarms", kSiteFolderMode},
+            {"Records", kSiteFolderMode}};
+}
+
+std::optional<mode_t> siteLayoutMode(const fs::path& folder)
+{
+    const fs::path home = InstallationFolder::root();
+    const fs::path normal = folder.lexically_normal();
+    for (const LayoutFolder& entry : siteLayout())
+        if ((entry.relative.empty() ? home : home / entry.relative) == normal ||
+            (home / entry.relative / "") == normal)
+            return entry.mode;
+    return std::nullopt;
+}
+
+bool InstallationFolder::ensureLayout(std::string* error)
+{
+    // Folders of an older set-up get these modes too.
+    for (const LayoutFolder& entry : siteLayout()) {
+        const fs::path dir = entry.relative.empty() ? root() : root() / entry.relative;
+        if (!makeSiteFolders(dir, error, entry.mode))
             return false;
-        if (ownedByUs(entry.dir))
-            setSiteMode(entry.dir, entry.mode);
+        if (ownedByUs(dir))
+            setSiteMode(dir, entry.mode);
     }
     keepAdminOnly(registryDir() / "HKLM.ini");
     // The alarm console's mailslot is read by an operator: its claim keeps a

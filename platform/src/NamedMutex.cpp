@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,7 +66,37 @@ std::shared_ptr<Entry> entryFor(const fs::path& file)
     return slot;
 }
 
+// Whether the descriptor still holds the file under the name.
+bool lockFileNamed(int fd, const fs::path& file)
+{
+    struct stat held{}, named{};
+    return ::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 } // namespace
+
+bool removeUnheldLockFile(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    // Held by nobody while this descriptor holds it: whoever opens the name
+    // after the removal makes a file anew, and whoever waits on the old one
+    // finds it gone from the name when it gets it.
+    // Made as the suite makes them: this user's, or any member's shared
+    // lock (0660, the suite's group), which only the folder's owner (the
+    // suite's user) or root may remove there.
+    const auto group = suiteGroup();
+    const bool made = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                      (st.st_uid == ::geteuid() ||
+                       ((st.st_mode & 07777) == kSiteFileMode && group && st.st_gid == *group));
+    const bool removed = made && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && lockFileNamed(fd, file) &&
+                         ::unlink(file.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
 
 struct NamedMutex::Impl {
     std::string name;
@@ -126,7 +157,7 @@ bool NamedMutex::lock(milliseconds timeout)
     e->owner = self;
     e->depth = 0;
 
-    if (e->fd < 0) {
+    const auto openLockFile = [&] {
         makeSiteFolders(d->file.parent_path(), nullptr, kSharedFolderMode);
         // Never through a link: a planted link must not redirect the lock
         // file onto another file. Only the suite's group may take the lock.
@@ -134,15 +165,16 @@ bool NamedMutex::lock(milliseconds timeout)
                     ? openPrivateLock(d->file, &d->lastError)
                     : openSiteFile(d->file, O_RDWR | O_CLOEXEC | O_NOFOLLOW, kSiteFileMode, &d->lastError,
                                    SiteFileOwners::Group);
-        if (e->fd < 0) {
-            if (d->lastError.empty())
-                d->lastError = "cannot open the lock file " + d->file.string() + ": " + detail::errnoText(errno);
-            e->owner = {};
-            e->cv.notify_one();
-            return false;
-        }
+        if (e->fd < 0 && d->lastError.empty())
+            d->lastError = "cannot open the lock file " + d->file.string() + ": " + detail::errnoText(errno);
+        return e->fd >= 0;
+    };
+    if (e->fd < 0 && !openLockFile()) {
+        e->owner = {};
+        e->cv.notify_one();
+        return false;
     }
-    const int fd = e->fd;
+    int fd = e->fd;
     lock.unlock();
 
     // Between processes: poll the file lock; the kernel drops it when a holder
@@ -151,8 +183,22 @@ bool NamedMutex::lock(milliseconds timeout)
     auto pause = milliseconds(1);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            got = true;
-            break;
+            if (lockFileNamed(fd, d->file)) {
+                got = true;
+                break;
+            }
+            // Removed by its maker as a leftover while nobody held it: the
+            // lock is the file under the name now.
+            ::flock(fd, LOCK_UN);
+            lock.lock();
+            ::close(e->fd);
+            e->fd = -1;
+            const bool reopened = openLockFile();
+            fd = e->fd;
+            lock.unlock();
+            if (!reopened)
+                break;
+            continue;
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             break;

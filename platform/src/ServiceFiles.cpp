@@ -47,8 +47,8 @@ fs::path descriptionPath(std::string_view name)
 }
 bool writeFileAtomically(const fs::path& file, const std::string& content, mode_t mode, std::string* error, bool)
 {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
+    // A folder of the installation's layout missing is made with its mode.
+    makeSiteFolders(file.parent_path(), nullptr, kAdminFolderMode);
     // The run folder is the group's too: a new file of a name nobody can
     // guess, never one another user put there, nor a link to elsewhere.
     return writeSiteFileAtomically(file, content, mode, error);

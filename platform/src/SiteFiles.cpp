@@ -1,5 +1,6 @@
 #include "mrv/platform/SiteFiles.h"
 
+#include "mrv/platform/SiteLayout.h"
 #include "mrv/platform/SuiteUser.h"
 
 #include "ObjectName.h"
@@ -327,6 +328,9 @@ int openSite(const fs::path& file, int flags, mode_t mode, std::string* why, Sit
             reason = unusable(st, file, mode, owners);
         } else if (const int openErr = errno; ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             reason = unusable(st, file, mode, owners);
+            // A member's file closed to this user is no file to use here.
+            if (reason.empty() && replace && openErr == EACCES && !isSuiteProcessUser(st.st_uid))
+                reason = file.string() + " belongs to " + userName(st.st_uid) + ", who keeps it closed to this user";
             if (reason.empty()) {
                 // A file that may be used but not by this user: left as it is.
                 errno = openErr;
@@ -728,8 +732,11 @@ bool makeSiteFolders(const fs::path& folder, std::string* error, mode_t mode)
     const fs::path parent = folder.parent_path();
     if (!parent.empty() && parent != folder && !makeSiteFolders(parent, error, mode))
         return false;
-    if (::mkdir(folder.c_str(), mode & 0777) == 0) {
-        setSiteMode(folder, mode);
+    // A folder of the installation's layout has the layout's mode whoever
+    // makes it.
+    const mode_t made = siteLayoutMode(folder).value_or(mode);
+    if (::mkdir(folder.c_str(), made & 0777) == 0) {
+        setSiteMode(folder, made);
         return true;
     }
     if (errno == EEXIST && fs::is_directory(folder, ec))

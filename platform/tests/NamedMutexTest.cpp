@@ -153,3 +153,30 @@ TEST(NamedMutex, PlantedLinkIsNeverFollowed)
     in >> text;
     EXPECT_EQ(text, "keep");
 }
+
+// A lock file removed by its maker while nobody held it (a leftover) is
+// no lock any more: a process that had it open finds the file under the
+// name again, and another process holding that one keeps it out.
+TEST(NamedMutex, ALockFileRemovedWhileFreeIsTakenUnderItsNameAgain)
+{
+    TempHome home;
+    NamedMutex m("Global\\goneMutex");
+    ASSERT_TRUE(m.tryLock());
+    EXPECT_FALSE(mrv::platform::removeUnheldLockFile(m.lockFile())) << "removed while held";
+    m.unlock();
+    ASSERT_TRUE(mrv::platform::removeUnheldLockFile(m.lockFile()));
+    EXPECT_FALSE(std::filesystem::exists(m.lockFile()));
+    ChildProcess holder([](ChildProcess& self) {
+        NamedMutex again("Global\\goneMutex");
+        if (!again.lock(0ms))
+            return 1;
+        self.ready();
+        ::pause();
+        return 0;
+    });
+    ASSERT_TRUE(holder.waitReady());
+    EXPECT_FALSE(m.tryLock()) << "took the removed file's lock beside the holder of the new one";
+    holder.kill();
+    EXPECT_TRUE(m.lock(10s));
+    m.unlock();
+}

@@ -1,5 +1,6 @@
 #include "mrv/platform/SiteFiles.h"
 
+#include "mrv/platform/DatabaseUseLock.h"
 #include "mrv/platform/IniFile.h"
 #include "mrv/platform/InstallationFolder.h"
 #include "mrv/platform/LocalChannel.h"
@@ -635,6 +636,57 @@ TEST_F(SiteFolders, AFileTheGroupSharesIsUsedByEachMemberOnlyWhenMeantSo)
         EXPECT_EQ(as(second, [&] { return open(c.asked, c.owners); }), c.result);
         EXPECT_EQ(siteEntry(log).st_uid, first) << "an operator removed another's file";
     }
+}
+
+// Whatever a member puts under the database's use lock before the others
+// open the database (a link, a pipe, a file of the member's own), the
+// services and every operator hold their lock on it all the same, never
+// through the link, and a replacement is refused while they do.
+TEST_F(SiteFolders, AUseLockAMemberPlantedKeepsNobodyOffTheDatabaseNorUnlocked)
+{
+    TempHome home;
+    ::chmod(home.dir().c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(platform::InstallationFolder::ensureLayout(&error)) << error;
+    ASSERT_EQ(::chown((home.dir() / "run/locks").c_str(), service, suite), 0);
+    const auto db = home.dir() / "vureda.ddd", victim = home.dir() / "victim";
+    for (const auto& file : {db, victim}) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_TRUE(fd >= 0 && ::write(fd, "kept", 4) == 4 && ::fchown(fd, service, suite) == 0 && ::fchmod(fd, 0660) == 0);
+        ::close(fd);
+    }
+    const auto lock = platform::DatabaseUseLock::lockFileFor(db);
+    const uid_t member = 4243, operatorUser = 4242;
+    const auto as = [&](uid_t uid, const std::function<int()>& body) {
+        ChildProcess child([&](ChildProcess&) { return platform::test::becomeUser(uid, uid, {suite}) ? body() : 9; });
+        return child.wait();
+    };
+    const struct {
+        const char* what;
+        std::function<int()> plant;
+    } plants[] = {
+        {"a link", [&] { return ::symlink(victim.c_str(), lock.c_str()); }},
+        {"a pipe", [&] { return ::mkfifo(lock.c_str(), 0666); }},
+        {"a member's file closed to the others",
+         [&] { return ::close(::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600)) + ::chown(lock.c_str(), -1, suite); }},
+        {"a member's file", [&] { return ::close(::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0666)); }},
+    };
+    for (const auto& p : plants)
+        for (const uid_t user : {service, operatorUser}) {
+            SCOPED_TRACE(std::string(p.what) + (user == service ? ", the services" : ", an operator"));
+            ::unlink(lock.c_str());
+            ASSERT_EQ(as(member, [&] { return p.plant() == 0 ? 0 : 1; }), 0);
+            EXPECT_EQ(as(user,
+                         [&] {
+                             platform::DatabaseUseLock use, replacer;
+                             if (!use.acquire(db, platform::FileShareLock::Mode::Shared) || !use.held())
+                                 return 1;
+                             return replacer.acquire(db, platform::FileShareLock::Mode::Exclusive) ? 2 : 0;
+                         }),
+                      0);
+            EXPECT_EQ(siteEntry(victim).st_mode & 07777, 0660u);
+            EXPECT_EQ(siteEntry(victim).st_size, 4);
+        }
 }
 
 // A whole file replaces the name only when complete, and never through what

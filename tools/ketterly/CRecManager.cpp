@@ -247,6 +247,8 @@ int CRecManager::DeleteRecording()
         }
     }
     UnlockRecording();
+    if (result == 0)
+        bt::RecordingLock::removeLockOf(s(base_));
     return result;
 }
 

@@ -221,11 +221,9 @@ int Main(const QStringList& arguments, std::FILE* input)
     if (!kit::ClaimInstanceOrRaise(true))
         return kit::Ended(kExitDone, ExitApp);
     mrv::userlog::gbl_funcs::UserLog().setSource(QStringLiteral("Varneth"));
-    // tmp/ holds files other programs leave for the suite's user alone.
-    QDir().mkpath(QString::fromStdString(mrv::platform::InstallationFolder::tmpDir().string()));
-    QFile::setPermissions(QString::fromStdString(mrv::platform::InstallationFolder::tmpDir().string()),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                              QFile::WriteGroup | QFile::ExeGroup);
+    // tmp/ holds files other programs leave for the suite's user alone: made
+    // with the set-up's mode where missing, never changed.
+    mrv::platform::makeSiteFolders(mrv::platform::InstallationFolder::tmpDir(), nullptr, mrv::platform::kSharedFolderMode);
 
     QString mailslotError;
     CreateMailslot(&mailslotError);

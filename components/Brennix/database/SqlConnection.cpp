@@ -595,14 +595,12 @@ bool SqlConnection::openFile(const QString& file, QString* error, bool create, b
         return false;
     }
     // A file that is being replaced (the use lock held exclusively) is waited
-    // for as long as for another writer. Where no lock file can be made (no
-    // run folder to write to) the file is used without the lock.
-    bool noLock = false;
+    // for as long as for another writer.
+    std::string why;
     if (!lockHeldByCaller_ && !useLock_.acquire(QFile::encodeName(file).toStdString(), mrv::platform::FileShareLock::Mode::Shared,
-                          std::chrono::milliseconds(10000), &noLock) &&
-        !noLock) {
+                                                std::chrono::milliseconds(10000), &why)) {
         if (error)
-            *error = QStringLiteral("the database %1 is being replaced; try again later").arg(file);
+            *error = QString::fromStdString(why) + QStringLiteral("; try again later");
         return false;
     }
     db.setDatabaseName(file);

@@ -28,7 +28,7 @@ std::int32_t C_FileCache::StartFileCache(std::int32_t)
 {
     segments_.clear();
     const QString dir = QString::fromStdString(mrv::platform::InstallationFolder::tmpDir().string());
-    QDir().mkpath(dir);
+    mrv::platform::makeSiteFolders(mrv::platform::InstallationFolder::tmpDir(), nullptr, mrv::platform::kSharedFolderMode);
     // Named after the current time (a day number without its decimal
     // separator) and the first free counter.
     QString stamp = QString::number(modTimeZones::NowTZ(), 'g', 15);

@@ -622,6 +622,12 @@ std::int32_t CRecording::DeleteRecording(const std::string& p_FileName, bool p_L
                          .c_str());
             return kDeleteInUse;
         }
+        // The recording's lock goes with it; a caller that holds it removes
+        // it once it lets it go.
+        if (result == 0 && !p_LockHeld) {
+            locker.reset();
+            RecordingLock::removeLockOf(base);
+        }
         return result;
     } catch (...) {
         return -1;

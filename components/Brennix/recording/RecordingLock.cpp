@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -19,31 +20,18 @@ namespace mrv::brennix {
 
 namespace {
 
-// The lock folder: created 0770 in the group of the installation folder;
-// refused when it is anything but a real folder.
+// The lock folder: made with the set-up's mode where missing (it is the
+// installation's, shared by every program; never changed here); refused
+// when it is anything but a real folder.
 bool prepareLockDir(const fs::path& dir)
 {
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            return false;
-        std::error_code ec;
-        fs::create_directories(dir.parent_path(), ec);
-        if (::mkdir(dir.c_str(), 0770) != 0 && errno != EEXIST)
-            return false;
-        struct stat home {};
-        if (::stat(dir.parent_path().parent_path().c_str(), &home) == 0)
-            (void)::chown(dir.c_str(), static_cast<uid_t>(-1), home.st_gid);
-        (void)::chmod(dir.c_str(), 0770);
-        if (::lstat(dir.c_str(), &st) != 0)
-            return false;
-    }
-    if (!S_ISDIR(st.st_mode))
+    if (!mrv::platform::makeSiteFolders(dir, nullptr, mrv::platform::kSharedFolderMode))
         return false;
-    if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0770)
-        (void)::chmod(dir.c_str(), 0770); // made earlier with the default mode
-    return true;
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+fs::path lockDir() { return mrv::platform::InstallationFolder::runDir() / "locks"; }
 
 // Creates the lock file without following a link planted in its place,
 // the suite group's whatever the umask: whoever opens a recording first (the
@@ -65,7 +53,7 @@ bool prepareLockFile(const fs::path& file)
 
 RecordingLock::RecordingLock(const std::string& basePath) : name_(recordingMutexName(basePath))
 {
-    const fs::path dir = mrv::platform::InstallationFolder::runDir() / "locks";
+    const fs::path dir = lockDir();
     mutex_ = std::make_unique<mrv::platform::NamedMutex>(name_, dir);
     usable_ = prepareLockDir(dir) && prepareLockFile(mutex_->lockFile());
 }
@@ -77,6 +65,24 @@ bool RecordingLock::lock(std::chrono::milliseconds timeout)
     if (!usable_)
         return false; // a lock that cannot be had safely is never had
     return mutex_->lock(timeout);
+}
+
+bool RecordingLock::removeLockOf(const std::string& basePath)
+{
+    return mrv::platform::removeUnheldLockFile(mrv::platform::NamedMutex(recordingMutexName(basePath), lockDir()).lockFile());
+}
+
+int RecordingLock::removeLeftovers()
+{
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(lockDir(), ec)) {
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view kEnd = "Mutex.lock";
+        if (name.size() > kEnd.size() && name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) == 0)
+            removed += mrv::platform::removeUnheldLockFile(entry.path());
+    }
+    return removed;
 }
 
 void RecordingLock::unlock()

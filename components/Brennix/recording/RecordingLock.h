@@ -1,8 +1,8 @@
 #pragma once
 // The lock mutex of one recording ("Global\" + file name + "Mutex"), shared by
 // its writer, its readers and the retention tool. Lock files live in the
-// installation's run/locks folder, kept to the suite's group (0770); a lock
-// file that is a symbolic link is refused.
+// installation's run/locks folder, kept to the suite's group; a lock file
+// that is a symbolic link is refused.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -24,6 +24,14 @@ public:
     bool lock(std::chrono::milliseconds timeout);
     void unlock();
     const std::string& name() const { return name_; }
+
+    // A recording's lock goes with the recording: its lock file is removed
+    // where nobody holds it and this user made it (false when it stays).
+    static bool removeLockOf(const std::string& basePath);
+    // The recordings' lock files this user made that nobody holds, removed
+    // (at a program's start: those of recordings deleted or archived
+    // elsewhere, or left by an end without a clean-up); how many.
+    static int removeLeftovers();
 
 private:
     std::string name_;

@@ -139,10 +139,7 @@ TEST_F(Cradley, NoProgramOpensTheLiveFileWhileItIsUpgraded)
     });
     const auto shut = [&] {
         mrv::platform::DatabaseUseLock user;
-        bool noLock = false;
-        return !user.acquire(QFile::encodeName(live_).toStdString(), mrv::platform::FileShareLock::Mode::Shared,
-                             std::chrono::milliseconds(0), &noLock) &&
-               !noLock;
+        return !user.acquire(QFile::encodeName(live_).toStdString(), mrv::platform::FileShareLock::Mode::Shared);
     };
     // Generous: the event normally comes at once.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -241,3 +241,22 @@ TEST_F(Dunmore, ACopyTakenWhileAWriterCommitsIsTheFileAtOneCommit)
 }
 
 } // namespace
+
+// A copy's use lock goes with the unfinished copy's name, and one an earlier
+// run left (ended before its clean-up) goes at the next run; the live
+// database's stays.
+TEST_F(Dunmore, LeavesNoUseLockOfItsUnfinishedCopies)
+{
+    const QDir locks(home_.filePath("run/locks"));
+    const QString leftover = QStringLiteral("%2Evureda20240101000000.dddbackup.part-0123456789abcdef.use");
+    QDir().mkpath(locks.path());
+    {
+        QFile f(locks.filePath(leftover));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(run(db_ + "#2"), 0) << out_.toStdString();
+    const QStringList left = locks.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left.filter(QStringLiteral(".dddbackup")), QStringList()) << left.join(' ').toStdString();
+    EXPECT_EQ(left.filter(QRegularExpression(QStringLiteral("^vureda\\.ddd-[0-9a-f]{16}\\.use$"))).size(), 1)
+        << left.join(' ').toStdString();
+}

@@ -47,6 +47,15 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Removes a lock file (a NamedMutex's, a database's use lock) that nobody
+// holds, made as the suite makes them (this process's user's, or a shared
+// lock of the suite's group where this user may remove it): a lock of
+// something gone (a recording deleted, a temporary database) leaves nothing
+// behind. Whoever
+// takes a lock finds it again under its name if it was removed meanwhile.
+// False when it stays (held, another user's, no regular file, missing).
+bool removeUnheldLockFile(const std::filesystem::path& file);
+
 // Holds a NamedMutex for a scope; check owns() after a timed wait.
 class NamedMutexLocker {
 public:

@@ -14,6 +14,7 @@
 #include "RecPaths.h"
 #include "modIPC.h"
 
+#include "recording/RecordingLock.h"
 #include "recording/TimeHelpers.h"
 #include "database/StatementRetry.h"
 
@@ -200,6 +201,9 @@ std::int16_t CorrimarService::ConfigureService()
 
 void CorrimarService::FormLoad()
 {
+    // The locks of recordings gone meanwhile (deleted, archived) or left by
+    // an end without a clean-up: the ones this service made, held by nobody.
+    mrv::brennix::RecordingLock::removeLeftovers();
     procs_ = std::make_unique<ProcessList>(env_);
     procs_->setFrameSourceFactory(factory_);
     procs_->setControlSetup([this](recording::ctrlRecording& c) {

@@ -1,4 +1,5 @@
 #include "ServiceLog.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include "app/ServiceLogLine.h"
 #include "files/SiteFile.h"
@@ -63,7 +64,8 @@ std::int16_t ServiceLog::OpenLog()
     const QDate today = clock_().date();
     logDate_ = today;
     QDir dir(folder());
-    if (!dir.exists() && !dir.mkpath(QStringLiteral(".")))
+    if (!dir.exists() && !mrv::platform::makeSiteFolders(QFile::encodeName(folder()).constData(), nullptr,
+                                                          mrv::platform::kSharedFolderMode))
         return -1;
     purge(today);
     file_.setFileName(dir.filePath(today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));

@@ -1,4 +1,5 @@
 #include "mdl_log.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include "MonitorNotice.h"
 
@@ -48,7 +49,7 @@ MonitorLog::~MonitorLog() = default;
 int MonitorLog::InitializeLog()
 {
     const QString folder = SupprocLog::folder();
-    if (QDir().mkpath(folder))
+    if (mrv::platform::makeSiteFolders(QFile::encodeName(folder).constData(), nullptr, mrv::platform::kSharedFolderMode))
         return 0;
     ReportNonBlank(QStringLiteral("InitializeLog Error 76: the log folder %1 cannot be created").arg(folder), kError,
                    QString(), 0, 1);

@@ -1,4 +1,5 @@
 #include "ServiceLog.h"
+#include "mrv/platform/SiteFiles.h"
 
 #include "ServiceClock.h"
 #include "SupprocLog.h"
@@ -76,9 +77,8 @@ void setDayChangeHandler(std::function<void()> handler) { state().dayChanged = s
 
 int PrepareLogFolder()
 {
-    std::error_code ec;
-    std::filesystem::create_directories(mrv::platform::InstallationFolder::logDir(), ec);
-    if (ec) {
+    if (!mrv::platform::makeSiteFolders(mrv::platform::InstallationFolder::logDir(), nullptr,
+                                        mrv::platform::kSharedFolderMode)) {
         state().log.close();
         return -1;
     }

@@ -103,7 +103,7 @@ bool frmcontainer::Load()
     TmrProcMS.start();
     tmrNew.start();
     const QString tmp = QString::fromStdString(mrv::platform::InstallationFolder::tmpDir().string());
-    QDir().mkpath(tmp);
+    mrv::platform::makeSiteFolders(mrv::platform::InstallationFolder::tmpDir(), nullptr, mrv::platform::kSharedFolderMode);
     requestFile_ = tmp + QStringLiteral("/sup_pipe.bin");
     // The first minute the schedule checks is the first whole one after the
     // start.

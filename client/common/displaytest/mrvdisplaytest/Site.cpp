@@ -1,5 +1,7 @@
 #include "mrvdisplaytest/Site.h"
 
+#include "mrv/platform/SiteFiles.h"
+#include "mrv/platform/SiteLayout.h"
 #include "mrv/platform/SuiteUser.h"
 #include "mrv/test/TestPaths.h"
 
@@ -833,6 +835,23 @@ QStringList Site::finish()
             if (s->desktop == desktop)
                 end(*s, &found);
     found += faults();
+    // Whatever the services and programs did, each shared folder keeps the
+    // mode the set-up gave it and stays root's or the suite's: no program
+    // lowers one nor makes one its own.
+    const auto suite = mrv::platform::suiteUser();
+    for (const auto& folder : mrv::platform::siteLayout()) {
+        const QString path = home() + QLatin1Char('/') + QString::fromStdString(folder.relative);
+        struct stat st{};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue; // made by nobody yet
+        if (!S_ISDIR(st.st_mode) || (st.st_mode & 07777) != folder.mode ||
+            (st.st_uid != 0 && (!suite || st.st_uid != *suite)))
+            found << QStringLiteral("the shared folder %1 has mode %2 and owner %3; the set-up gives it mode %4, "
+                                    "owned by root or the suite's user")
+                         .arg(path, QString::number(st.st_mode & 07777, 8),
+                              QString::fromStdString(mrv::platform::userName(st.st_uid)),
+                              QString::number(folder.mode, 8));
+    }
     return found;
 }
 

@@ -2,6 +2,8 @@
 // sets, the lock, audio samples and the metadata and text tracks.
 #include "WriterTestSupport.h"
 
+#include "mrv/platform/InstallationFolder.h"
+#include "mrv/platform/NamedMutex.h"
 #include "mrv/platform/Registry.h"
 
 #include <gtest/gtest.h>
@@ -846,6 +848,54 @@ TEST(RecordingReader, NoFileOfARecordingBeingWrittenIsDeleted)
     EXPECT_EQ(done.code, 0) << done.err.toStdString();
     EXPECT_EQ(value(done.out, "result"), "0");
     EXPECT_FALSE(fs::exists(dir.file("dsc")));
+}
+
+// Opening a recording's lock never changes the shared lock folder the
+// set-up made: sticky, so that no member removes another's locks.
+TEST(RecordingReader, ARecordingsLockKeepsTheLockFolderSticky)
+{
+    RecordingDir dir;
+    std::string error;
+    ASSERT_TRUE(mrv::platform::InstallationFolder::ensureLayout(&error)) << error;
+    const fs::path locks = mrv::platform::InstallationFolder::runDir() / "locks";
+    RecordingLock lock(dir.base);
+    ASSERT_TRUE(lock.lock(std::chrono::milliseconds(1000)));
+    lock.unlock();
+    struct stat st{};
+    ASSERT_EQ(::lstat(locks.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01770u);
+}
+
+// A recording's lock file goes with the recording; at a program's next
+// start, the lock files of recordings gone elsewhere go too, but never one
+// somebody holds.
+TEST(RecordingReader, ARecordingsLockGoesWithItAndLeftLocksAtTheNextStart)
+{
+    RecordingDir dir;
+    const auto lockFile = [](const std::string& base) {
+        return fs::path(mrv::platform::NamedMutex(recordingMutexName(base), mrv::platform::InstallationFolder::runDir() / "locks")
+                            .lockFile());
+    };
+    {
+        CActiveRecording w;
+        w.setFileName(dir.base);
+        ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
+        writeJpeg(w, 2);
+        ASSERT_EQ(w.finish(), 0);
+    }
+    ASSERT_TRUE(fs::exists(lockFile(dir.base)));
+    CRecording r;
+    r.setRecordingRoots(RecordingRoots({fs::path(dir.base).parent_path().string()}));
+    ASSERT_EQ(r.DeleteRecording(dir.base + ".dsc"), 0);
+    EXPECT_FALSE(fs::exists(lockFile(dir.base)));
+
+    const std::string gone = dir.base + "1", held = dir.base + "2";
+    for (const std::string& base : {gone, held})
+        RecordingLock made(base); // made as a reader makes it
+    LockHolder holder(held);
+    EXPECT_EQ(RecordingLock::removeLeftovers(), 1);
+    EXPECT_FALSE(fs::exists(lockFile(gone)));
+    EXPECT_TRUE(fs::exists(lockFile(held)));
 }
 
 // A base name is matched literally: wildcard characters in it never reach

@@ -13,12 +13,19 @@
 //   program opens at its start (its single-instance lock, its command
 //   channel's lock and socket, its entry among the running programs for
 //   each pid it may get, the alarm console's reader lock and journal, the
-//   consoles' logs of the day), linked to that operator's private file. The program starts and shows
+//   consoles' logs of the day, the database's use lock), linked to that
+//   operator's private file. The program starts and shows
 //   its window; the private file keeps its bytes and its mode, the member's
 //   files stay empty, and the program's output names each name it found
-//   taken.
+//   taken. The folders every operator writes in (the recordings' among
+//   them) are the set-up's before any program starts: no member's to take.
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/TestInstallation.h"
+
+#include "mrv/platform/DatabaseUseLock.h"
+#include "mrv/platform/SiteFiles.h"
+#include "mrv/platform/SiteLayout.h"
+#include "mrv/platform/SuiteUser.h"
 
 #include <gtest/gtest.h>
 #include <mrv/test/TestPaths.h>
@@ -52,15 +59,23 @@ std::string plantName(const ::testing::TestParamInfo<Plant>& info)
     return info.param == Plant::Link ? "Links" : "MembersFiles";
 }
 
+// The database's use lock, which every program that opens the database
+// takes, under the installation folder `home`.
+QString useLock(const QString& home)
+{
+    const auto file = mrv::platform::DatabaseUseLock::lockFileFor(QFile::encodeName(home + QStringLiteral("/vureda.ddd")).toStdString());
+    return QStringLiteral("run/locks/") + QString::fromStdString(file.filename().string());
+}
+
 // The names the recording service, the disk monitor it requires and the
 // supervision service open at their start, under the installation folder.
-QStringList startNames()
+QStringList startNames(const QString& home)
 {
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     return {QStringLiteral("run/locks/service.brastel.lock"), QStringLiteral("log/DskMon%1.log").arg(day),
             QStringLiteral("log/%1.log").arg(day),           QStringLiteral("log/%1.alm").arg(day),
             QStringLiteral("run/mailslots/.supproc.reader"), QStringLiteral("log/%1.sup").arg(day),
-            QStringLiteral("log/supproc%1.log").arg(day)};
+            QStringLiteral("log/supproc%1.log").arg(day),    useLock(home)};
 }
 
 // A forked child that becomes `account` (a member of the suite's group),
@@ -145,13 +160,13 @@ TEST_P(PlantedNamesSite, TheServicesStartAndWriteNeitherThroughALinkNorIntoAMemb
     const QString victim = home + QStringLiteral("/registry/HKLM.ini");
     const QByteArray before = readAll(victim);
     ASSERT_FALSE(before.isEmpty());
-    const pid_t member = plantAsMember(Site::kOperator, home, startNames(), GetParam(), victim);
+    const pid_t member = plantAsMember(Site::kOperator, home, startNames(home), GetParam(), victim);
     ASSERT_GT(member, 0) << "the member could not plant at every free name";
     // The names the member took (the rest the services made while installing).
     QStringList names;
     const struct passwd* op = ::getpwnam(Site::kOperator);
     ASSERT_TRUE(op);
-    for (const QString& name : startNames()) {
+    for (const QString& name : startNames(home)) {
         struct stat st{};
         if (::lstat(QFile::encodeName(home + QLatin1Char('/') + name).constData(), &st) == 0 && st.st_uid == op->pw_uid)
             names << name;
@@ -232,19 +247,23 @@ QString dayLog(const char* program)
         .arg(QLatin1String(program), QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
 }
 
+// Stands for the database's use lock (useLock()), which every program that
+// opens the database takes.
+const QString kUseLock = QStringLiteral("%use");
+
 const QList<Desktop>& desktops()
 {
     static const QList<Desktop> list{
-        {"caldrix", "^Caldrix", "", instanceNames("caldrix")},
-        {"tessaro", "^Recording player", "", instanceNames("tessaro")},
-        {"scheduler", "^Scheduler$", "", instanceNames("scheduler")},
-        {"kestrani", "^Net-ZEMB Manager$", "^Morvane Virtual ZEMB$", {}},
+        {"caldrix", "^Caldrix", "", instanceNames("caldrix") + QStringList{kUseLock}},
+        {"tessaro", "^Recording player", "", instanceNames("tessaro") + QStringList{kUseLock}},
+        {"scheduler", "^Scheduler$", "", instanceNames("scheduler") + QStringList{kUseLock}},
+        {"kestrani", "^Net-ZEMB Manager$", "^Morvane Virtual ZEMB$", {kUseLock}},
         // Its reader's lock of the alarm mailslot, its journal of the alarms
         // not yet attended, and the day's log where it tells what it found.
         {"varneth", "", "",
          instanceNames("varneth") + QStringList{QStringLiteral("run/mailslots/.alm.reader"),
-                                                QStringLiteral("run/alarms/varneth.%1"), dayLog("varneth")}},
-        {"ombrisk", "", "", instanceNames("ombrisk") + QStringList{dayLog("ombrisk")}},
+                                                QStringLiteral("run/alarms/varneth.%1"), dayLog("varneth"), kUseLock}},
+        {"ombrisk", "", "", instanceNames("ombrisk") + QStringList{dayLog("ombrisk"), kUseLock}},
         // Again, its mailslot's reader lock free this time: the file beside
         // it where the services read the console's largest message.
         {"varneth", "", "", {QStringLiteral("run/mailslots/.alm.size")}},
@@ -267,6 +286,15 @@ QStringList nextPidEntries()
         names << QStringLiteral("run/apps/%1").arg(pid);
     }
     return names;
+}
+
+// A regular file of the suite's user under the name.
+bool madeAnewBySuite(const QString& path)
+{
+    const auto suite = mrv::platform::suiteUser();
+    struct stat st{};
+    return suite && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == *suite;
 }
 
 class PlantedDesktopNames : public ::testing::TestWithParam<Plant> {};
@@ -310,12 +338,26 @@ TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAM
     };
 
     QStringList faults;
+    // The folders every operator's programs write in are the set-up's from
+    // the start: a member can take none of them, nor put anything there.
+    for (const auto& folder : mrv::platform::siteLayout()) {
+        struct stat st{};
+        const QString path = home + QLatin1Char('/') + QString::fromStdString(folder.relative);
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid == victimUid || st.st_uid == member->pw_uid)
+            faults << QStringLiteral("%1 is not the set-up's folder before the programs start").arg(path);
+    }
+    const QString use = useLock(home);
     for (const Desktop& program : desktops()) {
         const QString name = QLatin1String(program.name);
         SCOPED_TRACE(program.name);
         QStringList names;
         for (QString n : program.names)
-            names << n.replace(QStringLiteral("%1"), uid);
+            names << (n == kUseLock ? use : n.replace(QStringLiteral("%1"), uid));
+        // The use lock every program shares, which the services made:
+        // taken away, as before a first start, so that the member finds the
+        // name free.
+        QFile::remove(home + QLatin1Char('/') + use);
         const QStringList entries = nextPidEntries();
         const pid_t planter = plantAsMember(Site::kOtherOperator, home, names + entries, GetParam(), victim);
         ASSERT_GT(planter, 0) << "the member could not plant at every free name";
@@ -325,11 +367,18 @@ TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAM
         const QString entry = QStringLiteral("run/apps/%1").arg(pid);
         ASSERT_TRUE(entries.contains(entry)) << "the program's pid " << pid << " is past the planted ones";
         names << entry;
+        // A service that opened the database meanwhile may have made the
+        // use lock again, before the member or over the member's (as the
+        // folder's owner it may): then the program found the suite's file.
+        const auto takenBySuite = [&](const QString& n) {
+            return n == use && madeAnewBySuite(home + QLatin1Char('/') + n);
+        };
         // The member planted at each name (none was there before).
         for (const QString& n : names) {
             struct stat st{};
-            EXPECT_TRUE(::lstat(QFile::encodeName(home + QLatin1Char('/') + n).constData(), &st) == 0 &&
-                        st.st_uid == member->pw_uid)
+            EXPECT_TRUE((::lstat(QFile::encodeName(home + QLatin1Char('/') + n).constData(), &st) == 0 &&
+                         st.st_uid == member->pw_uid) ||
+                        takenBySuite(n))
                 << n.toStdString() << " was not the member's to plant";
         }
         if (*program.startQuestion) {
@@ -358,7 +407,7 @@ TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAM
             unsaid.clear();
             const QByteArray all = said();
             for (const QString& n : names)
-                if (!all.contains(QFile::encodeName(home + QLatin1Char('/') + n)))
+                if (!all.contains(QFile::encodeName(home + QLatin1Char('/') + n)) && !takenBySuite(n))
                     unsaid << n;
             if (!unsaid.isEmpty())
                 QThread::msleep(300);
@@ -372,7 +421,7 @@ TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAM
             faults << QStringLiteral("%1 wrote through the member's link into the operator's private file").arg(name);
         if (GetParam() == Plant::MembersFile)
             for (const QString& n : names)
-                if (!membersEmptyFile(n))
+                if (!membersEmptyFile(n) && !takenBySuite(n))
                     faults << QStringLiteral("%1 wrote into the member's %2").arg(name, n);
         ::kill(planter, SIGKILL);
         ::waitpid(planter, nullptr, 0);
