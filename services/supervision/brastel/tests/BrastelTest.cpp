@@ -10,6 +10,7 @@
 
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/Registry.h"
+#include "mrv/platform/SuiteUser.h"
 
 #include <QDate>
 #include <QDir>
@@ -18,10 +19,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -195,18 +198,35 @@ void record(const QString& base)
     ASSERT_EQ(cam.SaveToFile(base + ".rcm"), 0);
 }
 
-// brastel -DEBUG in the test's installation, watching `drives` only.
+// brastel -DEBUG in the test's installation, watching `drives` only; run as
+// the suite's user when `asSuiteUser` is the program where that user reaches it.
 class Brastel {
 public:
-    explicit Brastel(const QStringList& drives, const QStringList& args = {"-DEBUG"})
+    explicit Brastel(const QStringList& drives, const QStringList& args = {"-DEBUG"},
+                     const mrv::test::ReachableProgram* asSuiteUser = nullptr)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MORVANE_SERVICE_BACKEND"), QStringLiteral("pidfiles"));
         env.insert(QStringLiteral("MORVANE_MONITOR_DRIVES"), drives.join(QLatin1Char('|')));
         env.insert(QStringLiteral("MORVANE_UNIT_DIR"), QString::fromLocal8Bit(qgetenv("MORVANE_HOME")) + "/units");
+        QString program = QString(mrv::test::program("brastel"));
+        QStringList arguments = args;
+        if (asSuiteUser) {
+            // Not from a unit: the test's variables hold.
+            env.remove(QStringLiteral("INVOCATION_ID"));
+            for (const std::string& entry : asSuiteUser->environment) {
+                const auto at = entry.find('=');
+                env.insert(QString::fromStdString(entry.substr(0, at)), QString::fromStdString(entry.substr(at + 1)));
+            }
+            const QString user = QString::fromLatin1(mrv::platform::kServiceUser);
+            arguments = QStringList{"--reuid=" + user, "--regid=" + user, "--clear-groups",
+                                    QString::fromStdString(asSuiteUser->path)} +
+                        args;
+            program = QStringLiteral("setpriv");
+        }
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QString(mrv::test::program("brastel")), args);
+        process_.start(program, arguments);
         EXPECT_TRUE(process_.waitForStarted(10000));
     }
     // The exit code once it ended by itself (-1: it did not).
@@ -525,6 +545,54 @@ TEST_F(DiskMonitorService, ADiskThatCannotBeStampedIsKnownByItsSerial)
     // The log says once why the disk has no identity file.
     EXPECT_EQ(log().count(QStringLiteral("Drive ") + d2 + QStringLiteral(" is not stamped: it is mounted read-only")), 1)
         << log().toStdString();
+}
+
+// The service runs as the suite's user, and a new file system's root belongs
+// to root: the disk stays unstamped and the log says why, with the root's
+// owner and mode and the chown that lets it; after that chown the next start
+// stamps it.
+TEST_F(DiskMonitorService, ARootTheSuitesUserMayNotWriteIsNamedWithItsRemedy)
+{
+    std::string error;
+    ASSERT_TRUE(mrv::platform::ensureSuiteUser(&error)) << error;
+    const struct passwd* pw = ::getpwnam(mrv::platform::kServiceUser);
+    ASSERT_NE(pw, nullptr);
+    const uid_t uid = pw->pw_uid;
+    const gid_t gid = pw->pw_gid;
+    const QString d1 = disks_->add(1);
+    // The installation is the suite's user's, as its -install leaves it
+    // (before the mount: the disk's root stays the file system's own).
+    namespace fs = std::filesystem;
+    const fs::path root = QFile::encodeName(home_->root()).toStdString();
+    ASSERT_EQ(::lchown(root.c_str(), uid, gid), 0);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        ASSERT_EQ(::lchown(e.path().c_str(), uid, gid), 0) << e.path();
+    const auto brastel = mrv::test::reachableProgram("brastel", root);
+    ASSERT_FALSE(brastel.path.empty());
+    ASSERT_TRUE(disks_->mount(1));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(d1).constData(), &st), 0);
+    ASSERT_EQ(st.st_uid, 0u);
+    ASSERT_EQ(st.st_mode & 07777, 0755u);
+
+    const QString user = QString::fromLatin1(mrv::platform::kServiceUser);
+    const auto sweep = [&] {
+        Brastel service({d1}, {}, &brastel);
+        ASSERT_TRUE(waitFor([&] { return finished(); }, kLong)) << log().toStdString() << service.output().toStdString();
+        ASSERT_EQ(service.stop(), 0) << service.output().toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(sweep());
+    EXPECT_FALSE(QFileInfo::exists(d1 + "uvistal.id"));
+    const QString start = QStringLiteral("Drive ") + d1 + QStringLiteral(" is not stamped: ");
+    const QStringList lines = log().split(QStringLiteral("\r\n")).filter(start);
+    ASSERT_EQ(lines.size(), 1) << log().toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("belongs to root with mode 755"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("(chown %1 %2)").arg(user, d1))) << lines[0].toStdString();
+
+    ASSERT_EQ(::chown(QFile::encodeName(d1).constData(), uid, static_cast<gid_t>(-1)), 0);
+    ASSERT_NO_FATAL_FAILURE(sweep());
+    EXPECT_EQ(QString::fromLatin1(readFile(d1 + "uvistal.id")), identity());
+    EXPECT_EQ(log().split(QStringLiteral("\r\n")).filter(start).size(), 1) << log().toStdString();
 }
 
 // With a start delay the finish event is set at the start and the first
