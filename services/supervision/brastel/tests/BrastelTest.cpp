@@ -8,6 +8,7 @@
 #include "recording/CActiveRecording.h"
 #include "recording/RecFile.h"
 
+#include "mrv/platform/LogFiles.h"
 #include "mrv/platform/NamedEvent.h"
 #include "mrv/platform/Registry.h"
 #include "mrv/platform/SuiteUser.h"
@@ -750,7 +751,7 @@ TEST(DiskMonitorSwitches, TheWholeCommandLineInAnyCaseSelectsTheAction)
 // The service log: a line that would take it past 2 GiB moves it to ".1"
 // and starts it afresh; files more than 7 days old go when it opens. No
 // disk is needed.
-TEST(DiskMonitorLog, RotatesAt2GiBAndKeepsAWeek)
+TEST(DiskMonitorLog, RotatesAtItsFileBoundAndKeepsAWeek)
 {
     Home home;
     const QDate today = QDate::currentDate();
@@ -760,7 +761,7 @@ TEST(DiskMonitorLog, RotatesAt2GiBAndKeepsAWeek)
     {
         QFile full(name(0));
         ASSERT_TRUE(full.open(QIODevice::WriteOnly) && full.write("first line\r\n") > 0);
-        ASSERT_TRUE(full.resize(2147483647 - 10)); // sparse: nothing of it is written
+        ASSERT_TRUE(full.resize(mrv::platform::kLogFileBytes - 10)); // sparse: nothing of it is written
     }
     for (int days : {7, 8}) {
         QFile old(name(days));
@@ -776,7 +777,7 @@ TEST(DiskMonitorLog, RotatesAt2GiBAndKeepsAWeek)
             kLong));
         EXPECT_EQ(service.stop(), 0);
     }
-    EXPECT_EQ(QFileInfo(name(0) + ".1").size(), 2147483647 - 10);
+    EXPECT_EQ(QFileInfo(name(0) + ".1").size(), mrv::platform::kLogFileBytes - 10);
     QFile moved(name(0) + ".1");
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
     EXPECT_EQ(moved.read(12), QByteArray("first line\r\n"));
