@@ -80,7 +80,8 @@ TEST(InstanceLockSite, AProgramWhoseLockAnotherUserHoldsSaysWhoOnTheScreenAndInI
 
     QProcess* p = site.startDesktop(QStringLiteral("ombrisk"));
     ASSERT_TRUE(p) << site.error().toStdString();
-    const QString box = x.waitForWindow(QStringLiteral("^ombrisk$"), p->processId());
+    // The refusal box carries the program's own box title.
+    const QString box = x.waitForWindow(QStringLiteral("^Supervision$"), p->processId());
     ASSERT_FALSE(box.isEmpty()) << site.output(p).toStdString();
     const QString text = messageText(x, box);
     EXPECT_TRUE(text.contains(QStringLiteral("morvane")) && text.contains(lock)) << text.toStdString();
