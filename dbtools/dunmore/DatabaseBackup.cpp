@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,15 +100,7 @@ bool copyInto(const QString& database, const QString& target, QString* error)
         }
     }
     // The copy is written without syncs of its own: it reaches the disk
-    // before it takes its name.
-    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        *error = systemError();
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    ::close(fd);
+    // before it takes its name (the caller's commit syncs it).
     brennix::SqlConnection copy;
     if (!copy.openReadOnly(target, error))
         return false;
@@ -156,25 +149,38 @@ Result RunBackup(const QString& argument, QString* error)
 
     const QString name = freeName(backup);
     const QString target = backup.filePath(name);
-    const QString partial = backup.filePath(QLatin1Char('.') + name + QStringLiteral(".part"));
     if (QFileInfo::exists(target))
         return fail(error, QStringLiteral("a backup named %1 exists already").arg(target));
-    QFile::remove(partial);
-    // An empty file with the database's permissions: SQLite writes into it.
-    const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        return fail(error, QStringLiteral("cannot write into %1: %2").arg(folder, systemError()));
-    const bool modeSet = ::fchmod(fd, mode) == 0;
-    ::close(fd);
+    // An empty file with the database's permissions under a name nobody can
+    // guess, made anew (never what a member put in the folder): SQLite
+    // writes into it by its name, and it takes the backup's name when whole.
+    platform::AtomicSiteFile part(QFile::encodeName(target).toStdString(), mode);
+    if (part.fd() < 0)
+        return fail(error, QStringLiteral("cannot write into %1: %2").arg(folder, QString::fromStdString(part.error())));
+    const QString partial = backup.filePath(QFile::decodeName(QByteArray::fromStdString(part.partName())));
 
+    // Every connection to a database file shares a lock on it that a
+    // replacement holds alone: the new file's writer lock would stop the
+    // copy's own connections, so it is let go while they work (the copy's
+    // name is this second's, which no other run sweeps meanwhile).
+    ::flock(part.fd(), LOCK_UN);
     QString why;
-    const bool copied = modeSet && copyInto(database, partial, &why) &&
-                        ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) == 0;
-    if (!copied) {
-        if (why.isEmpty())
-            why = systemError();
-        QFile::remove(partial);
+    bool copied = copyInto(database, partial, &why);
+    ::flock(part.fd(), LOCK_EX);
+    // What SQLite wrote by the name is the new file only while the name
+    // still holds it.
+    struct stat mine {}, named {};
+    if (copied && (::fstat(part.fd(), &mine) != 0 || ::lstat(QFile::encodeName(partial).constData(), &named) != 0 ||
+                   mine.st_dev != named.st_dev || mine.st_ino != named.st_ino)) {
+        why = QStringLiteral("another file took the place of the unfinished copy %1").arg(partial);
+        copied = false;
     }
+    if (copied && !part.commit(false)) {
+        why = QString::fromStdString(part.error());
+        copied = false;
+    }
+    if (!copied)
+        part.discard();
     // The unfinished copy's use lock goes with its name.
     platform::DatabaseUseLock::removeLockFile(QFile::encodeName(partial).toStdString());
     if (!copied)

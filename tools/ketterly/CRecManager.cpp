@@ -71,34 +71,17 @@ Track<H, I> readTrack(const QString& path, std::int32_t headerKind, std::int32_t
 
 // Writes the descriptor beside the old one, flushes it to the disk and puts
 // it in the old one's place in one step: a reader (or a crash) sees either
-// the old list or the new one, never a half-written file.
+// the old list or the new one, never a half-written file. The new file is
+// made anew under a name nobody can guess (what a member put in the folder
+// is never written), and what a killed run left goes at the next.
 template <class H, class I>
-void replaceTrack(const QString& path, const Track<H, I>& t, std::int32_t headerKind, std::int32_t headerBytes,
-                  std::int32_t itemKind, std::int32_t itemBytes)
+void replaceTrack(const QString& path, const Track<H, I>& t, std::int32_t headerKind, std::int32_t itemKind)
 {
-    const std::string tmp = s(path) + ".new";
-    std::remove(tmp.c_str());
-    try {
-        bt::CStennard f;
-        f.FileOpen(tmp, bt::kOpenWrite);
-        f.FileSeek(1);
-        f.FilePut(&t.header, headerBytes, headerKind);
-        for (const I& item : t.items)
-            f.FilePut(&item, itemBytes, itemKind);
-        f.FileClose();
-        // Opened again by name in a folder every member may change: never a
-        // pipe put there meanwhile (whose open would wait) nor a link.
-        const int fd = platform::openExistingSiteFile(tmp, O_RDONLY | O_CLOEXEC, platform::kSiteFileMode, nullptr,
-                                                      platform::SiteFileOwners::Group);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!synced || std::rename(tmp.c_str(), s(path).c_str()) != 0)
-            throw platform::ComError(bt::kErrWrite, "Write failed");
-    } catch (...) {
-        std::remove(tmp.c_str());
-        throw;
-    }
+    QByteArray bytes = bt::CStennard::Packed(&t.header, headerKind);
+    for (const I& item : t.items)
+        bytes += bt::CStennard::Packed(&item, itemKind);
+    if (!platform::writeSiteFileAtomically(s(path), std::string_view(bytes.constData(), bytes.size())))
+        throw platform::ComError(bt::kErrWrite, "Write failed");
 }
 
 // Whether the folder of `path` lacks room for a file of `bytes` bytes (in
@@ -285,7 +268,7 @@ int CRecManager::cutTracks(int deleted)
             } else {
                 t.header.itemCount = static_cast<std::int16_t>(t.items.size());
                 t.header.startMs = t.items.front().startOffset;
-                replaceTrack(ads, t, bt::OT_ADSHEADER, bt::kAdsHeaderBytes, bt::OT_ADSITEM, bt::kAdsItemBytes);
+                replaceTrack(ads, t, bt::OT_ADSHEADER, bt::OT_ADSITEM);
                 deleteSection(deleted, 2, 0, false);
             }
         }
@@ -307,8 +290,7 @@ int CRecManager::cutTracks(int deleted)
             t.header.itemCount = static_cast<std::int32_t>(t.items.size());
             t.header.total -= gone.entryCount;
             t.header.start = t.items.front().start;
-            replaceTrack(mds, t, bt::OT_METADATADSCHEADER, bt::kMetaDataHeaderBytes, bt::OT_METADATADSCITEM,
-                         bt::kTrackItemBytes);
+            replaceTrack(mds, t, bt::OT_METADATADSCHEADER, bt::OT_METADATADSCITEM);
         }
         deleteSection(deleted, 3, track, false);
         deleteSection(deleted, 4, track, false);
@@ -328,8 +310,7 @@ int CRecManager::cutTracks(int deleted)
                 t.header.total -= gone.entryCount;
                 t.header.start = t.items.front().start;
                 t.header.end = t.items.back().end;
-                replaceTrack(tes, t, bt::OT_TEXTDSCHEADER, bt::kTextHeaderBytes, bt::OT_TEXTDSCITEM,
-                             bt::kTrackItemBytes);
+                replaceTrack(tes, t, bt::OT_TEXTDSCHEADER, bt::OT_TEXTDSCITEM);
             }
             deleteSection(deleted, 5, 0, true);
             deleteSection(deleted, 6, 0, true);
@@ -386,7 +367,7 @@ int CRecManager::DeleteFirstSection()
         // the next cut takes off.
         bool filesGone = false;
         try {
-            replaceTrack(dsc, d, bt::OT_DSCHEADER, bt::kDscHeaderBytes, bt::OT_DSCITEM, bt::kDscItemBytes);
+            replaceTrack(dsc, d, bt::OT_DSCHEADER, bt::OT_DSCITEM);
         } catch (const platform::ComError&) {
             if (!unitFull(dsc, bt::kDscHeaderBytes + bt::kDscItemBytes * static_cast<std::int64_t>(d.items.size())))
                 throw;
@@ -395,7 +376,7 @@ int CRecManager::DeleteFirstSection()
             filesGone = deleteSection(gone.section, 0, 0, true) && deleteSection(gone.section, 1, 0, true);
             if (!filesGone)
                 throw;
-            replaceTrack(dsc, d, bt::OT_DSCHEADER, bt::kDscHeaderBytes, bt::OT_DSCITEM, bt::kDscItemBytes);
+            replaceTrack(dsc, d, bt::OT_DSCHEADER, bt::OT_DSCITEM);
         }
         if (!filesGone) {
             deleteSection(gone.section, 0, 0, true);

@@ -388,6 +388,25 @@ std::int32_t CStennard::FileGetAt(std::int32_t position, void* Ptr, std::int32_t
     return got;
 }
 
+namespace {
+
+// Each field of the record `Ptr` of kind `type` in its packed layout.
+template <typename F>
+void forEachPackedField(std::int32_t type, const void* Ptr, F&& f)
+{
+    AnyRecord rec;
+    rec.copyFrom(type, Ptr);
+    std::vector<char> name(kCameraNameChars, ' ');
+    if (type == OT_DSCHEADER) {
+        const QByteArray utf8 = rec.dh.name.toUtf8();
+        const std::string ansi = mrv::platform::utf8ToCp1252(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        std::memcpy(name.data(), ansi.data(), std::min<std::size_t>(ansi.size(), kCameraNameChars));
+    }
+    forEachField(type, rec.of(type), name, f);
+}
+
+} // namespace
+
 std::int32_t CStennard::FilePut(const void* Ptr, std::int32_t count, std::int32_t ObjType)
 {
     if (ObjType == OT_RAW) {
@@ -397,17 +416,17 @@ std::int32_t CStennard::FilePut(const void* Ptr, std::int32_t count, std::int32_
     }
     if (ObjType < OT_DSCHEADER || ObjType > OT_TEXTDSCITEM)
         return 0;
-    AnyRecord rec;
-    rec.copyFrom(ObjType, Ptr);
-    std::vector<char> name(kCameraNameChars, ' ');
-    if (ObjType == OT_DSCHEADER) {
-        const QByteArray utf8 = rec.dh.name.toUtf8();
-        const std::string ansi = mrv::platform::utf8ToCp1252(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-        std::memcpy(name.data(), ansi.data(), std::min<std::size_t>(ansi.size(), kCameraNameChars));
-    }
     std::int32_t total = 0;
-    forEachField(ObjType, rec.of(ObjType), name, [&](Field f) { total += writeField(f.p, f.n); });
+    forEachPackedField(ObjType, Ptr, [&](Field f) { total += writeField(f.p, f.n); });
     return lazy_ ? 0 : total;
+}
+
+QByteArray CStennard::Packed(const void* Ptr, std::int32_t ObjType)
+{
+    QByteArray bytes;
+    if (ObjType >= OT_DSCHEADER && ObjType <= OT_TEXTDSCITEM)
+        forEachPackedField(ObjType, Ptr, [&](Field f) { bytes.append(static_cast<const char*>(f.p), f.n); });
+    return bytes;
 }
 
 std::int32_t CStennard::FilePutBytes(const QByteArray& bytes)

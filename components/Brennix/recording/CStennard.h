@@ -89,6 +89,9 @@ public:
     std::int32_t FileGetAt(std::int32_t position, void* Ptr, std::int32_t count);
     // Writes likewise; returns the bytes written (0 with lazy writing).
     std::int32_t FilePut(const void* Ptr, std::int32_t count, std::int32_t ObjType = OT_RAW);
+    // The bytes FilePut writes for one record of the kind (empty for
+    // another kind), for a file written whole elsewhere.
+    static QByteArray Packed(const void* Ptr, std::int32_t ObjType);
     // FilePut of raw bytes; with lazy writing a large array that owns its
     // bytes is handed to the writer thread as it is (shared, not copied).
     std::int32_t FilePutBytes(const QByteArray& bytes);

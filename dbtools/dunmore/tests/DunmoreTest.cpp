@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -259,4 +260,41 @@ TEST_F(Dunmore, LeavesNoUseLockOfItsUnfinishedCopies)
     EXPECT_EQ(left.filter(QStringLiteral(".dddbackup")), QStringList()) << left.join(' ').toStdString();
     EXPECT_EQ(left.filter(QRegularExpression(QStringLiteral("^vureda\\.ddd-[0-9a-f]{16}\\.use$"))).size(), 1)
         << left.join(' ').toStdString();
+}
+
+// The unfinished copy is made anew under a name nobody can guess: a member's
+// links at the names it took before (".vureda<stamp>.dddbackup.part" for the
+// seconds the run may take) stay as they were, and what they point to is
+// never written.
+TEST_F(Dunmore, TheUnfinishedCopyIsNeverWrittenThroughAMembersLink)
+{
+    const QString victim = home_.filePath("victim");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the member's own");
+    }
+    QDir().mkpath(home_.filePath("backup"));
+    QStringList planted;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = -5; s <= 600; ++s) {
+        planted << home_.filePath(QStringLiteral("backup/.vureda") +
+                                  now.addSecs(s).toString(QStringLiteral("yyyyMMddHHmmss")) +
+                                  QStringLiteral(".dddbackup.part"));
+        ASSERT_TRUE(QFile::link(victim, planted.back()));
+    }
+    ASSERT_EQ(run(db_ + "#2"), 0) << out_.toStdString();
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("the member's own"));
+    for (const QString& link : planted)
+        ASSERT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+    const QStringList copies = backups().filter(QRegularExpression(QStringLiteral("^vureda\\d{14}\\.dddbackup$")));
+    ASSERT_EQ(copies.size(), 1) << backups().join(' ').toStdString();
+    SqlConnection c;
+    QString error;
+    ASSERT_TRUE(c.openReadOnly(home_.filePath("backup/" + copies.front()), &error)) << error.toStdString();
+    QSqlQuery q(c.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from prms where nm in ('k0', 'k1', 'k2')")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
 }

@@ -275,6 +275,34 @@ TEST_F(RecManager, TheOldestSectionGoesWithItsAudioAndTextAndTheRestStaysPlayabl
     EXPECT_TRUE(QDir(home_.filePath("rec")).entryList({"three.*"}, QDir::Files).isEmpty());
 }
 
+// The descriptors a cut writes anew are made under names nobody can guess:
+// a member's link at the name the new list took before (the descriptor's
+// name and ".new") stays as it was, and what it points to is never written.
+TEST_F(RecManager, ACutWritesNoneOfItsNewListsThroughAMembersLink)
+{
+    const QString base = record("planted", 3, true);
+    const QString victim = home_.filePath("victim");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the member's own");
+    }
+    const QStringList lists{"dsc", "ads", "tes", "000.mds"};
+    for (const QString& list : lists)
+        ASSERT_TRUE(QFile::link(victim, base + "." + list + ".new")) << list.toStdString();
+
+    EXPECT_EQ(manager(base)->DeleteFirstSection(), 2);
+    EXPECT_EQ(readAll(victim), QStringLiteral("the member's own"));
+    for (const QString& list : lists)
+        EXPECT_TRUE(QFileInfo(base + "." + list + ".new").isSymLink()) << list.toStdString();
+    EXPECT_EQ(header<bt::AdsHeader>(base + ".ads", bt::OT_ADSHEADER, bt::kAdsHeaderBytes).itemCount, 2);
+    bt::CRecording after;
+    ASSERT_EQ(after.LoadRecording(base.toStdString()), 0);
+    EXPECT_EQ(after.sectionCount(), 2);
+    const QStringList parts = QDir(home_.filePath("rec")).entryList({".planted.*"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(parts.isEmpty()) << parts.join(' ').toStdString();
+}
+
 TEST_F(RecManager, ACutTakesOnlyTheSectionsTheDescriptorHolds)
 {
     const QString base = record("listed", 3, false);
