@@ -140,6 +140,33 @@ TEST_F(Opening, ACameraWindowWaitingForItsStreamsSizeOpensSmallInItsPlace)
     EXPECT_TRUE(cam->atClientSizeGiven());
 }
 
+// The console's place for an alarm's window is the window's own at once,
+// before the window system reports the move: fitting itself again
+// meanwhile (as it does when its frame or its picture's size becomes
+// known) goes by that place, and never by where it was shown, exactly over
+// the first one.
+TEST_F(Opening, AWindowFittedAgainBeforeItsMoveIsReportedStaysInItsPlace)
+{
+    h.send({logged(-1, "First", 0), logged(-1, "Second", 1)});
+    h.take(2);
+    h.main()->hide();
+    h.main()->OpenAlarm(0);
+    QCoreApplication::processEvents();
+    mrv::windows::ShellWindow* first = freeWindow(0);
+    ASSERT_NE(first, nullptr);
+    const QPoint firstAt = first->frameGeometry().topLeft();
+    h.main()->OpenAlarm(1);
+    mrv::windows::ShellWindow* second = freeWindow(1);
+    ASSERT_NE(second, nullptr);
+    const QPoint placed = second->frameGeometry().topLeft();
+    EXPECT_NE(placed, firstAt);
+    second->resizeClient(second->size());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second->frameGeometry().topLeft(), placed);
+    EXPECT_NE(second->frameGeometry().topLeft(), firstAt);
+    EXPECT_TRUE(QApplication::primaryScreen()->availableGeometry().contains(second->frameGeometry()));
+}
+
 // Alarm windows opened on their own: beside the list window where there is
 // room, smaller (keeping their proportions) where there is only some, clear
 // of the windows open while there is room, never exactly over one another,

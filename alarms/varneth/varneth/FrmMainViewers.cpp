@@ -20,7 +20,6 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -300,12 +299,13 @@ void FrmMain::PlaceFreeViewer(ShellWindow* w) const
     // to its picture's size when that comes.
     if (given != client)
         w->resizeClient(given);
-    // The frame goes where it is asked whether or not the window manager
-    // has framed the window yet; the window system reports the move later.
-    if (QWindow* native = w->windowHandle())
-        native->setFramePosition(place.topLeft());
-    else
-        w->move(place.topLeft());
+    // Its inside goes where the frame seen puts the frame (placed again
+    // once its own frame turns out other), given to the window itself: the
+    // window system reports the move later, and a window that only its
+    // native window had moved still read its old place until then, so that
+    // fitting itself into the work area meanwhile (as it does when its frame
+    // becomes known) threw it back where it was shown, over the first one.
+    w->setGeometry(QRect(place.topLeft() + QPoint(frameSeen_.left(), frameSeen_.top()), w->size()));
     if (!w->property("mrvPlaceAgain").toBool()) {
         w->setProperty("mrvPlaceAgain", true);
         QPointer<const FrmMain> self(this);

@@ -589,7 +589,35 @@ TEST(AlarmSite, LoggedOffInABurstOnANewSiteTheNextStartKeepsPopUpModeAndShowsEve
     EXPECT_EQ(viewers.size(), kBurst - shownBefore);
     for (const QString& v : viewers)
         EXPECT_EQ(joined(windowProblems(x, v)).toStdString(), "");
+    // Each with its picture, so that its size is known and it has been
+    // placed for it.
+    for (const QString& v : viewers)
+        EXPECT_GT(colours(waitFor([&] { return x.picture(v); }, [](const QImage& i) { return colours(i) > 20; })), 20)
+            << "no live picture";
+    // Placed as a live burst's are: none exactly over another, where it
+    // hides the other whole.
+    const auto corners = [&] {
+        QList<QPoint> out;
+        for (const QString& v : viewers)
+            out << x.outerRect(v).topLeft();
+        return out;
+    };
+    const auto shared = [](const QList<QPoint>& at) {
+        QStringList out;
+        for (qsizetype i = 0; i < at.size(); ++i)
+            for (qsizetype j = i + 1; j < at.size(); ++j)
+                if (at[i] == at[j])
+                    out << QStringLiteral("windows %1 and %2 both at %3,%4").arg(i).arg(j).arg(at[i].x()).arg(at[i].y());
+        return out;
+    };
+    const QList<QPoint> settled = waitFor([&] {
+        const QList<QPoint> before = corners();
+        QThread::msleep(500);
+        return corners() == before ? before : QList<QPoint>();
+    }, [&](const QList<QPoint>& at) { return !at.isEmpty() && shared(at).isEmpty(); });
     saveScreenshot(x.screenPicture(), QStringLiteral("site-varneth-burst-again"));
+    EXPECT_EQ(joined(shared(corners())).toStdString(), "");
+    EXPECT_EQ(settled.size(), viewers.size());
     c.closeFromTray();
 }
 
