@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <mutex>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -167,7 +170,17 @@ bool Registry::trusted() const
 
 bool Registry::load(IniFile& ini) const
 {
-    return trusted() && ini.load();
+    if (trusted())
+        return ini.load();
+    // Said once a file, on standard error as the refused site files are:
+    // whoever wonders why the user's settings are not taken finds why.
+    static std::mutex toldMutex;
+    static auto* told = new std::set<std::string>; // outlives static destructors
+    const std::lock_guard guard(toldMutex);
+    if (told->insert(file_.string()).second)
+        std::fprintf(stderr, "%s is not the hive of its user alone, so it is not used; the administrator may remove it\n",
+                     file_.c_str());
+    return false;
 }
 
 bool Registry::writable()

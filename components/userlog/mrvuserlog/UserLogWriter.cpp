@@ -181,6 +181,10 @@ std::int16_t UserLogWriter::OpenUserLog(QString* error)
     CreateUserLogMutex(name);
     if (fileSize(fd_) == 0) {
         if (LockUserLog() != 0) {
+            if (error)
+                *error = mutex_->lastError().empty()
+                             ? QStringLiteral("the lock %1 stayed held").arg(QString::fromStdString(mutex_->lockFile().string()))
+                             : QString::fromStdString(mutex_->lastError());
             CloseUserLog();
             return -1;
         }

@@ -162,6 +162,20 @@ TEST_F(UserLog, EntryIsDroppedWhileAnotherProgramHoldsTheMutex)
     EXPECT_EQ(month(clock.date()).size(), 1) << "and writes again once it is free";
 }
 
+// A new month's file whose mutex cannot be taken (a link under its lock
+// file's name) is not begun, and the reason names the lock file.
+TEST_F(UserLog, AMutexThatCannotBeTakenIsTheReasonTold)
+{
+    const mrv::platform::NamedMutex probe(MutexName(MonthFileName(clock.date())).toStdString());
+    const QString lockFile = QString::fromStdString(probe.lockFile().string());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lockFile).path()));
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("elsewhere")), lockFile));
+    auto w = writer();
+    QString error;
+    EXPECT_NE(w->OpenUserLog(&error), 0);
+    EXPECT_TRUE(error.contains(lockFile)) << error.toStdString();
+}
+
 TEST_F(UserLog, NewMonthOpensItsFileAndRemovesMonthsOlderThanTwo)
 {
     clock = QDateTime(QDate(2026, 1, 31), QTime(23, 59, 50));

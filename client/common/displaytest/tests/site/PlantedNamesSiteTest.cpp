@@ -19,6 +19,10 @@
 //   files stay empty, and the program's output names each name it found
 //   taken. The folders every operator writes in (the recordings' among
 //   them) are the set-up's before any program starts: no member's to take.
+// - With logins on, before another operator starts the client and logs in,
+//   at that operator's own hive. The login box asks, the login is taken and
+//   the main window shows; the private file keeps its bytes, the member's
+//   file stays empty, and the output names the hive the client left.
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/TestInstallation.h"
 
@@ -438,5 +442,81 @@ TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAM
 
 INSTANTIATE_TEST_SUITE_P(Plants, PlantedDesktopNames, ::testing::Values(Plant::Link, Plant::MembersFile),
                          plantName);
+
+class PlantedLoginNames : public ::testing::TestWithParam<Plant> {};
+
+TEST_P(PlantedLoginNames, TheClientLogsInNeitherWritingThroughALinkNorIntoAMembersFileAndSaysWhy)
+{
+    if (!Site::possible())
+        GTEST_SKIP() << "the site makes system users: it needs root";
+    Site site(kBin);
+    ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
+    XDisplay& x = site.display();
+    for (const char* service : {"corrimar", "tebbrin"}) {
+        ASSERT_TRUE(site.installService(QLatin1String(service))) << site.error().toStdString();
+        ASSERT_TRUE(site.startService(QLatin1String(service))) << site.error().toStdString();
+    }
+    for (const QStringList& arguments :
+         {QStringList{"user", "passwd", "root", "-"}, QStringList{"user", "login", "on"}}) {
+        const ToolRun r = site.mrvtool(arguments, arguments.size() > 3 ? QByteArray(TestInstallation::kRootPassword) + '\n'
+                                                                       : QByteArray());
+        ASSERT_EQ(r.exitCode, 0) << arguments.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+    const QString home = site.home();
+    const passwd* victimAccount = ::getpwnam(Site::kOperator);
+    ASSERT_TRUE(victimAccount);
+    const uid_t victimUid = victimAccount->pw_uid;
+    const QString victim = site.folder() + QStringLiteral("/private-of-") + QLatin1String(Site::kOperator);
+    const QByteArray secret = "the operator's own, for nobody else\n";
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(secret) == secret.size());
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), victimUid, victimAccount->pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+    const passwd* member = ::getpwnam(Site::kOtherOperator);
+    ASSERT_TRUE(member);
+    // The operator's own hive, which the client reads with logins on; what
+    // the administrator's commands made there goes, as before a first start.
+    const QString hive = home + QStringLiteral("/registry/HKCU.%1.ini").arg(victimUid);
+    QFile::remove(hive);
+    const pid_t planter = plantAsMember(Site::kOtherOperator, home, {hive.mid(home.size() + 1)}, GetParam(), victim);
+    ASSERT_GT(planter, 0) << "the member could not plant at the hive's name";
+
+    QProcess* p = site.startDesktop(QStringLiteral("caldrix"));
+    ASSERT_TRUE(p) << site.error().toStdString();
+    const qint64 pid = p->processId();
+    const QString box = x.waitForWindow(QStringLiteral("^Login$"), pid);
+    ASSERT_FALSE(box.isEmpty()) << "no login box: " << site.output(p).toStdString();
+    ASSERT_TRUE(logIn(x, box, QStringLiteral("root"), QString::fromLatin1(TestInstallation::kRootPassword)));
+    const QString shown = x.waitForWindow(QStringLiteral("^Caldrix v"), pid);
+    ASSERT_FALSE(shown.isEmpty()) << "the login let the operator in to no main window: " << site.output(p).toStdString();
+    saveScreenshot(x.screenPicture(),
+                   QStringLiteral("planted-login-%1").arg(QString::fromStdString(plantName({GetParam(), 0}))));
+
+    QStringList faults;
+    const QDeadlineTimer deadline(kWindowWait);
+    while (!site.output(p).contains(QFile::encodeName(hive)) && !deadline.hasExpired())
+        QThread::msleep(300);
+    if (!site.output(p).contains(QFile::encodeName(hive)))
+        faults << QStringLiteral("the client did not say why it left the hive:\n") +
+                      QString::fromLocal8Bit(site.output(p));
+    for (const QString& f : site.logOff(p))
+        faults << f;
+    struct stat st{};
+    if (::lstat(QFile::encodeName(victim).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & 07777) != 0600 || st.st_uid != victimUid || readAll(victim) != secret)
+        faults << QStringLiteral("the client wrote through the member's link into the operator's private file");
+    if (GetParam() == Plant::MembersFile &&
+        (::lstat(QFile::encodeName(hive).constData(), &st) != 0 || st.st_uid != member->pw_uid || st.st_size != 0))
+        faults << QStringLiteral("the client wrote into the member's file under its hive's name");
+    ::kill(planter, SIGKILL);
+    ::waitpid(planter, nullptr, 0);
+    for (const QString& f : site.finish())
+        faults << f;
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, PlantedLoginNames, ::testing::Values(Plant::Link, Plant::MembersFile), plantName);
 
 } // namespace
