@@ -301,6 +301,31 @@ bool madeAnewBySuite(const QString& path)
            st.st_uid == *suite;
 }
 
+// The services the desktop programs talk to, started from their units.
+void startDesktopServices(Site& site)
+{
+    for (const char* service : {"corrimar", "tebbrin"}) {
+        ASSERT_TRUE(site.installService(QLatin1String(service))) << site.error().toStdString();
+        ASSERT_TRUE(site.startService(QLatin1String(service))) << site.error().toStdString();
+    }
+}
+
+constexpr const char* kVictimsSecret = "the operator's own, for nobody else\n";
+
+// The victim's private file (0600, kVictimsSecret), where the member's
+// links point.
+void makeVictimsFile(const Site& site, const passwd& account, QString* victim)
+{
+    *victim = site.folder() + QStringLiteral("/private-of-") + QLatin1String(Site::kOperator);
+    const QByteArray secret = kVictimsSecret;
+    {
+        QFile f(*victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(secret) == secret.size());
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(*victim).constData(), account.pw_uid, account.pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(*victim).constData(), 0600), 0);
+}
+
 class PlantedDesktopNames : public ::testing::TestWithParam<Plant> {};
 
 TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAMembersFileAndSaysWhy)
@@ -310,24 +335,15 @@ TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAM
     Site site(kBin);
     ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
     XDisplay& x = site.display();
-    for (const char* service : {"corrimar", "tebbrin"}) {
-        ASSERT_TRUE(site.installService(QLatin1String(service))) << site.error().toStdString();
-        ASSERT_TRUE(site.startService(QLatin1String(service))) << site.error().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(startDesktopServices(site));
     const QString home = site.home();
     const passwd* victimAccount = ::getpwnam(Site::kOperator);
     ASSERT_TRUE(victimAccount);
     const uid_t victimUid = victimAccount->pw_uid;
     const QString uid = QString::number(victimUid);
-    // The victim's private file, where the member's links point.
-    const QString victim = site.folder() + QStringLiteral("/private-of-") + QLatin1String(Site::kOperator);
-    const QByteArray secret = "the operator's own, for nobody else\n";
-    {
-        QFile f(victim);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(secret) == secret.size());
-    }
-    ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), victimUid, victimAccount->pw_gid), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+    const QByteArray secret = kVictimsSecret;
+    QString victim;
+    ASSERT_NO_FATAL_FAILURE(makeVictimsFile(site, *victimAccount, &victim));
     const auto victimUntouched = [&] {
         struct stat st{};
         return ::lstat(QFile::encodeName(victim).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -452,10 +468,7 @@ TEST_P(PlantedLoginNames, TheClientLogsInNeitherWritingThroughALinkNorIntoAMembe
     Site site(kBin);
     ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
     XDisplay& x = site.display();
-    for (const char* service : {"corrimar", "tebbrin"}) {
-        ASSERT_TRUE(site.installService(QLatin1String(service))) << site.error().toStdString();
-        ASSERT_TRUE(site.startService(QLatin1String(service))) << site.error().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(startDesktopServices(site));
     for (const QStringList& arguments :
          {QStringList{"user", "passwd", "root", "-"}, QStringList{"user", "login", "on"}}) {
         const ToolRun r = site.mrvtool(arguments, arguments.size() > 3 ? QByteArray(TestInstallation::kRootPassword) + '\n'
@@ -466,14 +479,9 @@ TEST_P(PlantedLoginNames, TheClientLogsInNeitherWritingThroughALinkNorIntoAMembe
     const passwd* victimAccount = ::getpwnam(Site::kOperator);
     ASSERT_TRUE(victimAccount);
     const uid_t victimUid = victimAccount->pw_uid;
-    const QString victim = site.folder() + QStringLiteral("/private-of-") + QLatin1String(Site::kOperator);
-    const QByteArray secret = "the operator's own, for nobody else\n";
-    {
-        QFile f(victim);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(secret) == secret.size());
-    }
-    ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), victimUid, victimAccount->pw_gid), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+    const QByteArray secret = kVictimsSecret;
+    QString victim;
+    ASSERT_NO_FATAL_FAILURE(makeVictimsFile(site, *victimAccount, &victim));
     const passwd* member = ::getpwnam(Site::kOtherOperator);
     ASSERT_TRUE(member);
     // The operator's own hive, which the client reads with logins on; what
