@@ -612,6 +612,18 @@ TEST_F(Lindqvar, APutOverAnExistingFileLeavesExactlyTheFileSent)
     }
 }
 
+// Large enough that a put's first bytes reach the server long before its
+// last: the source of the puts a stop or a kill cuts.
+constexpr qsizetype kLargePut = 64 * 1024 * 1024;
+
+void writeLargeSource(const Home& home, const QByteArray& data, QString* source)
+{
+    *source = home.path(QStringLiteral("source.bin"));
+    QFile in(*source);
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    ASSERT_EQ(in.write(data), data.size());
+}
+
 // A put cut by the service's stop leaves the name as it was: no file where
 // there was none, the old file whole where there was one; the tool fails.
 TEST(LindqvarHome, AFilePutCutByTheServiceStopLeavesTheNameAsItWas)
@@ -622,13 +634,9 @@ TEST(LindqvarHome, AFilePutCutByTheServiceStopLeavesTheNameAsItWas)
         const int port = freePort();
         QProcess service;
         ASSERT_TRUE(startListening(service, home, port));
-        // Large enough that the first bytes reach the server long before the last.
-        const QByteArray data(64 * 1024 * 1024, 'v');
-        const QString source = home.path(QStringLiteral("source.bin"));
-        QFile in(source);
-        ASSERT_TRUE(in.open(QIODevice::WriteOnly));
-        ASSERT_EQ(in.write(data), data.size());
-        in.close();
+        const QByteArray data(kLargePut, 'v');
+        QString source;
+        ASSERT_NO_FATAL_FAILURE(writeLargeSource(home, data, &source));
         const QDir folder(home.recordings());
         const QString served = folder.filePath(QStringLiteral("cut.dat"));
         const QByteArray old(data.size(), 'o');
@@ -691,12 +699,9 @@ TEST(LindqvarHome, APartThatAKilledServiceLeftGoesAtItsNextStart)
     const int port = freePort();
     QProcess service;
     ASSERT_TRUE(startListening(service, home, port));
-    const QByteArray data(64 * 1024 * 1024, 'v');
-    const QString source = home.path(QStringLiteral("source.bin"));
-    QFile in(source);
-    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
-    ASSERT_EQ(in.write(data), data.size());
-    in.close();
+    const QByteArray data(kLargePut, 'v');
+    QString source;
+    ASSERT_NO_FATAL_FAILURE(writeLargeSource(home, data, &source));
     const QString below = home.recordings() + QStringLiteral("/cam1");
     ASSERT_TRUE(QDir().mkpath(below));
     const auto hidden = [&] {
