@@ -160,11 +160,14 @@ bool NamedMutex::lock(milliseconds timeout)
     const auto openLockFile = [&] {
         makeSiteFolders(d->file.parent_path(), nullptr, kSharedFolderMode);
         // Never through a link: a planted link must not redirect the lock
-        // file onto another file. Only the suite's group may take the lock.
+        // file onto another file. Only the suite's group may take the lock;
+        // what nobody of the group can lock (a link, a pipe, an outsider's
+        // file) is replaced where this user may (the folder's owner may
+        // always), so that it keeps nobody from the lock.
         e->fd = d->holders == Holders::Owner
                     ? openPrivateLock(d->file, &d->lastError)
                     : openSiteFile(d->file, O_RDWR | O_CLOEXEC | O_NOFOLLOW, kSiteFileMode, &d->lastError,
-                                   SiteFileOwners::Group);
+                                   SiteFileOwners::Group, true);
         if (e->fd < 0 && d->lastError.empty())
             d->lastError = "cannot open the lock file " + d->file.string() + ": " + detail::errnoText(errno);
         return e->fd >= 0;
@@ -182,14 +185,20 @@ bool NamedMutex::lock(milliseconds timeout)
     bool got = false;
     auto pause = milliseconds(1);
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (lockFileNamed(fd, d->file)) {
-                got = true;
-                break;
-            }
-            // Removed by its maker as a leftover while nobody held it: the
-            // lock is the file under the name now.
-            ::flock(fd, LOCK_UN);
+        const bool flocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (flocked && lockFileNamed(fd, d->file)) {
+            got = true;
+            break;
+        }
+        if (!flocked && errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        // Removed by its maker as a leftover while nobody held it, or
+        // replaced by the suite's user while somebody held it (a member who
+        // keeps it): the lock is the file under the name now, and a holder
+        // of the old one keeps nobody waiting.
+        if (flocked || !lockFileNamed(fd, d->file)) {
+            if (flocked)
+                ::flock(fd, LOCK_UN);
             lock.lock();
             ::close(e->fd);
             e->fd = -1;
@@ -198,10 +207,9 @@ bool NamedMutex::lock(milliseconds timeout)
             lock.unlock();
             if (!reopened)
                 break;
-            continue;
+            if (flocked)
+                continue;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
         auto now = steady_clock::now();
         if (!forever && now >= deadline)
             break;

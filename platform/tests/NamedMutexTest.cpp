@@ -8,6 +8,7 @@
 #include <fcntl.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -147,11 +148,39 @@ TEST(NamedMutex, PlantedLinkIsNeverFollowed)
     { std::ofstream(victim) << "keep"; }
     std::filesystem::create_symlink(victim, dir / "Planted.lock");
     NamedMutex m("Global\\Planted");
-    EXPECT_FALSE(m.tryLock());
+    // Replaced, as this user may here: the lock is a file of its own.
+    EXPECT_TRUE(m.tryLock());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m.lockFile())));
+    m.unlock();
     std::ifstream in(victim);
     std::string text;
     in >> text;
     EXPECT_EQ(text, "keep");
+}
+
+// The suite's user replaces a lock file that another process keeps held
+// (a member's): whoever had the old one open, waiting, takes the new one.
+TEST(NamedMutex, ALockFileReplacedWhileKeptIsTakenUnderItsName)
+{
+    TempHome home;
+    NamedMutex m("Global\\keptMutex");
+    ASSERT_TRUE(m.tryLock());
+    m.unlock();
+    ChildProcess keeper([](ChildProcess& self) {
+        NamedMutex kept("Global\\keptMutex");
+        if (!kept.lock(0ms))
+            return 1;
+        self.ready();
+        ::pause();
+        return 0;
+    });
+    ASSERT_TRUE(keeper.waitReady());
+    EXPECT_FALSE(m.tryLock());
+    const auto fresh = m.lockFile().string() + ".new";
+    { std::ofstream(fresh) << ""; }
+    ASSERT_EQ(::rename(fresh.c_str(), m.lockFile().c_str()), 0);
+    EXPECT_TRUE(m.lock(10s)) << "kept waiting on the file the name no longer holds";
+    m.unlock();
 }
 
 // A lock file removed by its maker while nobody held it (a leftover) is

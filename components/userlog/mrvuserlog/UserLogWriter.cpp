@@ -14,7 +14,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,7 +51,120 @@ off_t fileSize(int fd)
     return ::fstat(fd, &st) == 0 ? st.st_size : -1;
 }
 
+// Whether the descriptor holds the file under the name now.
+bool stillNamed(int fd, const QByteArray& path)
+{
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// The zeroed day index of a month of `days` days, where the file is shorter.
+bool padIndex(int fd, int days)
+{
+    const off_t size = fileSize(fd);
+    if (size < 0)
+        return false;
+    if (size >= 4 * days)
+        return true;
+    const QByteArray zeros(4 * days - size, '\0');
+    return writeAll(fd, zeros.constData(), zeros.size(), size);
+}
+
+// Removes the month files (and their lock files) more than two months
+// before `today`; one this user may not remove is skipped.
+void pruneMonths(const QDate& today)
+{
+    const QDir folder(LogFolder());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        if (name.size() != 6)
+            continue;
+        bool okYear = false, okMonth = false;
+        const int year = name.left(4).toInt(&okYear);
+        const int month = name.mid(4, 2).toInt(&okMonth);
+        if (!okYear || !okMonth || month < 1 || month > 12 || !name.at(0).isDigit() || !name.at(4).isDigit())
+            continue;
+        if ((today.year() - year) * 12 + (today.month() - month) > 2 && QFile::remove(folder.filePath(name)))
+            mrv::platform::removeUnheldLockFile(mrv::platform::NamedMutex(MutexName(name).toStdString()).lockFile());
+    }
+}
+
+// One month's file and lock file made this user's (see
+// PrepareUserLogMonths); empty, or what could not be made.
+QString prepareMonth(const QDate& month)
+{
+    namespace platform = mrv::platform;
+    const QByteArray path = QFile::encodeName(MonthFilePath(month));
+    platform::NamedMutex mutex(MutexName(MonthFileName(month)).toStdString());
+    // A writer holds the mutex for one write; whoever keeps it longer is
+    // no writer, and the names are made this user's all the same.
+    const bool held = mutex.lock(std::chrono::milliseconds(kLockWaitMs));
+    std::string why;
+    QString fault;
+    // A link, a pipe or an outsider's file is replaced at once.
+    int fd = platform::openSiteFile(path.constData(), O_RDWR | O_CLOEXEC, platform::kSiteFileMode, &why,
+                                    platform::SiteFileOwners::Group, true);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid != ::geteuid()) {
+        // A member's file (a program began the month before this user
+        // did, or a member put it there): its entries go into a file of this
+        // user's that takes the name; writers follow the name.
+        const off_t size = fileSize(fd);
+        QByteArray bytes(size > 0 ? static_cast<qsizetype>(size) : 0, Qt::Uninitialized);
+        const bool read = size >= 0 && readAll(fd, bytes.data(), bytes.size(), 0);
+        ::close(fd);
+        fd = -1;
+        platform::AtomicSiteFile part(path.constData());
+        if (read && part.fd() >= 0 && writeAll(part.fd(), bytes.constData(), bytes.size(), 0) && part.commit()) {
+            std::fprintf(stderr, "%s was a file of %s; its %lld bytes were copied into a file of %s, which took its name\n",
+                         path.constData(), platform::userName(st.st_uid).c_str(), static_cast<long long>(size),
+                         platform::userName(::geteuid()).c_str());
+            fd = platform::openSiteFile(path.constData(), O_RDWR | O_CLOEXEC, platform::kSiteFileMode, &why);
+        } else {
+            fault = QStringLiteral("cannot make %1 a file of this user's: %2")
+                        .arg(QFile::decodeName(path),
+                             QString::fromStdString(part.error().empty() ? std::strerror(errno) : part.error()));
+        }
+    }
+    if (fd < 0 && fault.isEmpty())
+        fault = why.empty() ? QStringLiteral("cannot open %1: %2").arg(QFile::decodeName(path),
+                                                                      QString::fromLocal8Bit(std::strerror(errno)))
+                            : QString::fromStdString(why);
+    if (fd >= 0) {
+        if (!padIndex(fd, month.daysInMonth()))
+            fault = QStringLiteral("cannot write the day index of %1").arg(QFile::decodeName(path));
+        ::close(fd);
+    }
+    // The lock file last, the mutex still held: whoever waits on another's
+    // file under its name takes this user's once the mutex is let go.
+    const std::filesystem::path lock = mutex.lockFile();
+    if (::lstat(lock.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+        const int lockFd = platform::openSiteFile(lock, O_RDONLY | O_CLOEXEC, platform::kSiteFileMode, &why,
+                                                  platform::SiteFileOwners::Suite, true);
+        if (lockFd >= 0)
+            ::close(lockFd);
+        else if (fault.isEmpty())
+            fault = QString::fromStdString(why.empty() ? "cannot make " + lock.string() : why);
+    }
+    if (held)
+        mutex.unlock();
+    return fault;
+}
+
 } // namespace
+
+QStringList PrepareUserLogMonths(const QDate& today)
+{
+    if (!mrv::platform::makeSiteFolders(QFile::encodeName(LogFolder()).constData(), nullptr,
+                                        mrv::platform::kSharedFolderMode))
+        return {QStringLiteral("cannot create the log folder %1").arg(LogFolder())};
+    pruneMonths(today);
+    QStringList faults;
+    for (const QDate& month : {QDate(today.year(), today.month(), 1), QDate(today.year(), today.month(), 1).addMonths(1)})
+        if (const QString fault = prepareMonth(month); !fault.isEmpty())
+            faults << fault;
+    return faults;
+}
 
 QString TimeText(const QDateTime& local)
 {
@@ -94,22 +209,6 @@ QByteArray UserLogWriter::storedText(const QString& text) const
     return mrv::brennix::toAnsi(source_ + QLatin1Char('\t') + user_ + QLatin1Char('\t') + text).left(kMaxTextBytes);
 }
 
-void UserLogWriter::pruneOldMonths(const QDate& today) const
-{
-    const QDir folder(LogFolder());
-    for (const QString& name : folder.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
-        if (name.size() != 6)
-            continue;
-        bool okYear = false, okMonth = false;
-        const int year = name.left(4).toInt(&okYear);
-        const int month = name.mid(4, 2).toInt(&okMonth);
-        if (!okYear || !okMonth || month < 1 || month > 12 || !name.at(0).isDigit() || !name.at(4).isDigit())
-            continue;
-        if ((today.year() - year) * 12 + (today.month() - month) > 2)
-            QFile::remove(folder.filePath(name)); // one that cannot be removed is skipped
-    }
-}
-
 std::int16_t UserLogWriter::CreateUserLogMutex(const QString& monthFileName)
 {
     CloseUserLogMutex();
@@ -134,15 +233,20 @@ std::int16_t UserLogWriter::UnlockUserLog()
     return 0;
 }
 
-bool UserLogWriter::ensureIndex(int days)
+bool UserLogWriter::ensureIndex(int days) { return padIndex(fd_, days); }
+
+bool UserLogWriter::followName()
 {
-    const off_t size = fileSize(fd_);
-    if (size < 0)
-        return false;
-    if (size >= 4 * days)
+    const QByteArray path = QFile::encodeName(MonthFilePath(QDate(year_, month_, 1)));
+    if (stillNamed(fd_, path))
         return true;
-    const QByteArray zeros(4 * days - size, '\0');
-    return writeAll(fd_, zeros.constData(), zeros.size(), size);
+    const int fd = mrv::platform::openSiteFile(path.constData(), O_RDWR | O_CLOEXEC, mrv::platform::kSiteFileMode,
+                                               nullptr, mrv::platform::SiteFileOwners::Group);
+    if (fd < 0)
+        return false;
+    ::close(fd_);
+    fd_ = fd;
+    return true;
 }
 
 std::int16_t UserLogWriter::OpenUserLog(QString* error)
@@ -155,7 +259,7 @@ std::int16_t UserLogWriter::OpenUserLog(QString* error)
         return -1;
     }
     if (prune_)
-        pruneOldMonths(today);
+        pruneMonths(today);
     CloseUserLog();
     const QString name = MonthFileName(today);
     const QByteArray path = QFile::encodeName(MonthFilePath(today));
@@ -223,7 +327,9 @@ bool UserLogWriter::append(std::int32_t storedId, const QByteArray& text, double
     const QByteArray entry = encodeEntry(time == 0 ? mrv::brennix::toDayNumber(at) : time, storedId, text);
     if (LockUserLog() != 0)
         return false;
-    bool ok = ensureIndex(today.daysInMonth());
+    // The file under the name now: the suite's user may have taken the
+    // name over, with the entries written so far.
+    bool ok = followName() && ensureIndex(today.daysInMonth());
     const off_t size = ok ? fileSize(fd_) : -1;
     ok = size >= 0;
     const off_t slotAt = 4 * (today.day() - 1);

@@ -76,8 +76,10 @@ public:
 
 private:
     QDateTime now() const;
-    void pruneOldMonths(const QDate& today) const;
     bool ensureIndex(int days);
+    // Under the mutex: the open file is the one under its name, opened
+    // again when another took the name meanwhile. False when it cannot be.
+    bool followName();
     bool append(std::int32_t storedId, const QByteArray& text, double time);
 
     QString source_;
@@ -90,6 +92,18 @@ private:
     int year_ = 0;
     std::unique_ptr<mrv::platform::NamedMutex> mutex_;
 };
+
+// Makes the user log's file of `today`'s month and of the next, and the
+// lock files of their mutexes, files of this process's user: the recording
+// service (the suite's user, who owns the folders) does so at its start and
+// each day change, so that no member of the group can take those names
+// before the operators' programs open them. What another user put under a
+// name is replaced and told on standard error; a member's month file (a
+// program began the month first) has its entries copied into the new one
+// under the month's mutex, and writers follow the name at their next entry.
+// Month files more than two months old go too. What could not be made,
+// each as a text.
+QStringList PrepareUserLogMonths(const QDate& today);
 
 // A time as every entry writes it (a recording's start and end, a frame's,
 // an interval's ends): the general date form of the locale, the short date

@@ -5,6 +5,8 @@
 #include "mrvuserlog/UserLogWriter.h"
 
 #include "mrv/platform/NamedMutex.h"
+#include "mrv/platform/SiteFiles.h"
+#include "mrv/platform/SuiteUser.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -162,14 +164,14 @@ TEST_F(UserLog, EntryIsDroppedWhileAnotherProgramHoldsTheMutex)
     EXPECT_EQ(month(clock.date()).size(), 1) << "and writes again once it is free";
 }
 
-// A new month's file whose mutex cannot be taken (a link under its lock
-// file's name) is not begun, and the reason names the lock file.
+// A new month's file whose mutex cannot be taken (a folder under its lock
+// file's name, which nobody may replace) is not begun, and the reason names
+// the lock file.
 TEST_F(UserLog, AMutexThatCannotBeTakenIsTheReasonTold)
 {
     const mrv::platform::NamedMutex probe(MutexName(MonthFileName(clock.date())).toStdString());
     const QString lockFile = QString::fromStdString(probe.lockFile().string());
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(lockFile).path()));
-    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("elsewhere")), lockFile));
+    ASSERT_TRUE(QDir().mkpath(lockFile + QStringLiteral("/inside")));
     auto w = writer();
     QString error;
     EXPECT_NE(w->OpenUserLog(&error), 0);
@@ -200,6 +202,89 @@ TEST_F(UserLog, NewMonthOpensItsFileAndRemovesMonthsOlderThanTwo)
     ASSERT_EQ(feb.size(), 1);
     EXPECT_EQ(feb[0].position, 28 * 4 + 1);
     EXPECT_EQ(month(QDate(2026, 1, 1)).size(), 1);
+}
+
+// The suite's user takes a month's name over (a new file with the entries
+// so far, renamed over it): a writer that had the old file open writes its
+// next entry into the file under the name.
+TEST_F(UserLog, AWriterFollowsTheMonthsNameWhenItIsTakenOver)
+{
+    auto w = writer();
+    ASSERT_EQ(w->OpenUserLog(), 0);
+    w->WriteUserLog(1, QStringLiteral("before"));
+    const QString path = MonthFilePath(clock.date());
+    const QString copy = path + QStringLiteral(".new");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+    w->WriteUserLog(2, QStringLiteral("after"));
+    const auto entries = month(clock.date());
+    ASSERT_EQ(entries.size(), 2) << "the entry went into the file the name no longer holds";
+    EXPECT_EQ(entries[1].eventId(), 2);
+}
+
+// What the recording service does at its start and each day change: this
+// month's and the next month's files and their lock files become this
+// user's whatever was under their names, with nothing written through a
+// link and a member's entries kept; months more than two back go.
+TEST_F(UserLog, PreparedMonthsAreThisUsersWhateverWasUnderTheirNames)
+{
+    namespace platform = mrv::platform;
+    const bool root = ::geteuid() == 0;
+    std::string error;
+    if (root) {
+        ASSERT_TRUE(platform::ensureSuiteUser(&error)) << error;
+    }
+    const QDate today(2026, 12, 3);
+    const QDate next(2027, 1, 1);
+    const QString victim = home.filePath(QStringLiteral("victim"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("keep") == 4);
+    }
+    const auto lockOf = [](const QDate& d) {
+        return QString::fromStdString(
+            platform::NamedMutex(MutexName(MonthFileName(d)).toStdString()).lockFile().string());
+    };
+    ASSERT_TRUE(QDir().mkpath(LogFolder()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lockOf(today)).path()));
+    // Links at both lock files and at the next month's file.
+    for (const QString& name : {lockOf(today), lockOf(next), MonthFilePath(next)})
+        ASSERT_TRUE(QFile::link(victim, name)) << name.toStdString();
+    // This month's file, begun by a member (where the system has the
+    // suite's group to make one), with an entry.
+    {
+        auto w = writer();
+        clock = QDateTime(today, QTime(9, 0));
+        ASSERT_EQ(w->OpenUserLog(), 0);
+        w->WriteUserLog(7, QStringLiteral("a member's entry"));
+        w->CloseUserLog();
+        const auto group = platform::suiteGroup();
+        if (root && group) {
+            ASSERT_EQ(::chown(QFile::encodeName(MonthFilePath(today)).constData(), 4242, *group), 0);
+        }
+    }
+    const QString old = LogFolder() + QStringLiteral("/202609");
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    EXPECT_EQ(PrepareUserLogMonths(today), QStringList());
+
+    for (const QString& name : {lockOf(today), lockOf(next), MonthFilePath(today), MonthFilePath(next)}) {
+        struct stat st{};
+        EXPECT_TRUE(::lstat(QFile::encodeName(name).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+                    st.st_uid == ::geteuid() && (st.st_mode & 07777) == platform::kSiteFileMode)
+            << name.toStdString() << " is not a file of this user's";
+    }
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    EXPECT_EQ(QFileInfo(MonthFilePath(next)).size(), 31 * 4) << "the next month begins with its day index";
+    const auto entries = month(today);
+    ASSERT_EQ(entries.size(), 1) << "the month's entries went with the member's file";
+    EXPECT_EQ(entries[0].eventId(), 7);
+    EXPECT_FALSE(QFile::exists(old)) << "a month more than two back is kept";
 }
 
 TEST_F(UserLog, RangesReadAcrossMonthsAndStopAtTheEndTime)

@@ -22,6 +22,7 @@
 #include "mrv/platform/ServiceControl.h"
 #include "mrv/platform/ServiceHost.h"
 #include "mrvlang/mdl_ml.h"
+#include "mrvuserlog/UserLogWriter.h"
 
 #include <QCoreApplication>
 
@@ -218,6 +219,14 @@ void CorrimarService::FormLoad()
     tasks_ = std::make_unique<DayTasks>(env_, *procs_);
     jobs_ = std::make_unique<TimedJobs>(env_, *tasks_, mrv::recording::RecPaths::instance());
     jobs_->setBackupLauncher([this] { db_.LaunchBackup(); });
+    // The user log's month files are this user's before any operator's
+    // program needs them: a name left free could be taken first by any
+    // member. One that cannot be made is told; the programs then say why
+    // they cannot log.
+    jobs_->setUserLogPreparer([this] {
+        for (const QString& fault : mrv::userlog::PrepareUserLogMonths(env_.current().date()))
+            complain(fault);
+    });
     jobs_->setUnitRate([this](const recording::RecPathEntry& unit) { return procs_->BytesPerSecondOn(unit.unit); });
     jobs_->setRecordingCutter(
         [this](const recording::RecPathEntry& unit, double minBytes) { return procs_->CutOldestOn(unit.unit, minBytes); });

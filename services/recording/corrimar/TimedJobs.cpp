@@ -133,6 +133,8 @@ void TimedJobs::DailyRefresh()
         tasks_.GetTaskForToday();
         if (launchBackup_)
             launchBackup_();
+        if (prepareUserLog_)
+            prepareUserLog_();
     } catch (const std::exception& e) {
         env_.logError(QStringLiteral("DailyRefresh 0 : ") + QString::fromUtf8(e.what()));
     }

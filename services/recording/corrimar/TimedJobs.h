@@ -1,6 +1,7 @@
 #pragma once
 // What the service does by the clock, from one 1000 ms timer: at the day
-// change the day's task list is rebuilt and the database backup starts; when
+// change the day's task list is rebuilt, the database backup starts and the
+// user log's month files are made ahead; when
 // the next task of the day falls due the task timer runs it; every hour the
 // retention tool deletes expired recordings; every minute each recording
 // unit in use is checked for free space, and a unit whose free share is below
@@ -61,6 +62,9 @@ public:
     const QString& retentionTool() const { return retentionTool_; }
     // Starts the database backup program without waiting (the day change).
     void setBackupLauncher(std::function<void()> launch) { launchBackup_ = std::move(launch); }
+    // Makes the user log's files of this month and the next ahead of the
+    // operators' programs (at the start and each day change).
+    void setUserLogPreparer(std::function<void()> prepare) { prepareUserLog_ = std::move(prepare); }
 
     // Sets the due times from now (the first tick runs the daily refresh)
     // and arms the 1000 ms timer.
@@ -142,6 +146,7 @@ private:
     recording::RecPaths& paths_;
     QString retentionTool_;
     std::function<void()> launchBackup_;
+    std::function<void()> prepareUserLog_;
     QTimer timer_;
     double nextDayChange_ = 0;
     double nextExpiredRun_ = 0;

@@ -4,7 +4,8 @@
 // holds.
 // - Before the services start, at every name they open at their start
 //   (their logs and records of the day, a reader's lock, a service's
-//   single-instance lock), linked to a file only the suite writes. The
+//   single-instance lock, the user log's files of this month and the next
+//   and their locks), linked to a file only the suite writes. The
 //   services start all the same, from their units as the suite's user;
 //   nothing is written through the link nor into the member's file; the
 //   name ends up a file of the suite's user, and the service's output says
@@ -20,9 +21,11 @@
 //   taken. The folders every operator writes in (the recordings' among
 //   them) are the set-up's before any program starts: no member's to take.
 // - With logins on, before another operator starts the client and logs in,
-//   at that operator's own hive. The login box asks, the login is taken and
-//   the main window shows; the private file keeps its bytes, the member's
-//   file stays empty, and the output names the hive the client left.
+//   at that operator's own hive, and before the services start, at the user
+//   log's files. The login box asks, the login is taken and the main window
+//   shows; the private file keeps its bytes, the member's files stay empty,
+//   the output names the hive the client left, and the login is in the
+//   month's file, which the recording service made the suite's.
 #include "mrvdisplaytest/Site.h"
 #include "mrvdisplaytest/TestInstallation.h"
 
@@ -40,6 +43,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -71,15 +76,30 @@ QString useLock(const QString& home)
     return QStringLiteral("run/locks/") + QString::fromStdString(file.filename().string());
 }
 
+// The user log's files, which the operators' programs open with logins on
+// and the recording service makes ahead: this month's and the next
+// month's, and the lock files of their mutexes.
+QStringList userLogNames()
+{
+    QStringList names;
+    const QDate today = QDate::currentDate();
+    for (const QDate& month : {today, QDate(today.year(), today.month(), 1).addMonths(1)}) {
+        const QString name = month.toString(QStringLiteral("yyyyMM"));
+        names << QStringLiteral("log/") + name << QStringLiteral("run/locks/UserLogMtx%1.lock").arg(name);
+    }
+    return names;
+}
+
 // The names the recording service, the disk monitor it requires and the
 // supervision service open at their start, under the installation folder.
 QStringList startNames(const QString& home)
 {
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    return {QStringLiteral("run/locks/service.brastel.lock"), QStringLiteral("log/DskMon%1.log").arg(day),
-            QStringLiteral("log/%1.log").arg(day),           QStringLiteral("log/%1.alm").arg(day),
-            QStringLiteral("run/mailslots/.supproc.reader"), QStringLiteral("log/%1.sup").arg(day),
-            QStringLiteral("log/supproc%1.log").arg(day),    useLock(home)};
+    return QStringList{QStringLiteral("run/locks/service.brastel.lock"), QStringLiteral("log/DskMon%1.log").arg(day),
+                       QStringLiteral("log/%1.log").arg(day),           QStringLiteral("log/%1.alm").arg(day),
+                       QStringLiteral("run/mailslots/.supproc.reader"), QStringLiteral("log/%1.sup").arg(day),
+                       QStringLiteral("log/supproc%1.log").arg(day),    useLock(home)} +
+           userLogNames();
 }
 
 // A forked child that becomes `account` (a member of the suite's group),
@@ -301,13 +321,16 @@ bool madeAnewBySuite(const QString& path)
            st.st_uid == *suite;
 }
 
-// The services the desktop programs talk to, started from their units.
-void startDesktopServices(Site& site)
+// The services the desktop programs talk to, started from their units;
+// `beforeStart` runs once they are installed.
+void startDesktopServices(Site& site, const std::function<void()>& beforeStart = {})
 {
-    for (const char* service : {"corrimar", "tebbrin"}) {
+    for (const char* service : {"corrimar", "tebbrin"})
         ASSERT_TRUE(site.installService(QLatin1String(service))) << site.error().toStdString();
+    if (beforeStart)
+        beforeStart();
+    for (const char* service : {"corrimar", "tebbrin"})
         ASSERT_TRUE(site.startService(QLatin1String(service))) << site.error().toStdString();
-    }
 }
 
 constexpr const char* kVictimsSecret = "the operator's own, for nobody else\n";
@@ -351,10 +374,11 @@ TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAM
     };
     const passwd* member = ::getpwnam(Site::kOtherOperator);
     ASSERT_TRUE(member);
+    const uid_t memberUid = member->pw_uid; // getpwnam's next call overwrites *member
     const auto membersEmptyFile = [&](const QString& name) {
         struct stat st{};
         return ::lstat(QFile::encodeName(home + QLatin1Char('/') + name).constData(), &st) == 0 &&
-               S_ISREG(st.st_mode) && st.st_uid == member->pw_uid && st.st_size == 0;
+               S_ISREG(st.st_mode) && st.st_uid == memberUid && st.st_size == 0;
     };
 
     QStringList faults;
@@ -364,7 +388,7 @@ TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAM
         struct stat st{};
         const QString path = home + QLatin1Char('/') + QString::fromStdString(folder.relative);
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid == victimUid || st.st_uid == member->pw_uid)
+            st.st_uid == victimUid || st.st_uid == memberUid)
             faults << QStringLiteral("%1 is not the set-up's folder before the programs start").arg(path);
     }
     const QString use = useLock(home);
@@ -397,7 +421,7 @@ TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAM
         for (const QString& n : names) {
             struct stat st{};
             EXPECT_TRUE((::lstat(QFile::encodeName(home + QLatin1Char('/') + n).constData(), &st) == 0 &&
-                         st.st_uid == member->pw_uid) ||
+                         st.st_uid == memberUid) ||
                         takenBySuite(n))
                 << n.toStdString() << " was not the member's to plant";
         }
@@ -468,13 +492,6 @@ TEST_P(PlantedLoginNames, TheClientLogsInNeitherWritingThroughALinkNorIntoAMembe
     Site site(kBin);
     ASSERT_TRUE(site.error().isEmpty()) << site.error().toStdString();
     XDisplay& x = site.display();
-    ASSERT_NO_FATAL_FAILURE(startDesktopServices(site));
-    for (const QStringList& arguments :
-         {QStringList{"user", "passwd", "root", "-"}, QStringList{"user", "login", "on"}}) {
-        const ToolRun r = site.mrvtool(arguments, arguments.size() > 3 ? QByteArray(TestInstallation::kRootPassword) + '\n'
-                                                                       : QByteArray());
-        ASSERT_EQ(r.exitCode, 0) << arguments.join(' ').toStdString() << ": " << r.err.toStdString();
-    }
     const QString home = site.home();
     const passwd* victimAccount = ::getpwnam(Site::kOperator);
     ASSERT_TRUE(victimAccount);
@@ -484,6 +501,42 @@ TEST_P(PlantedLoginNames, TheClientLogsInNeitherWritingThroughALinkNorIntoAMembe
     ASSERT_NO_FATAL_FAILURE(makeVictimsFile(site, *victimAccount, &victim));
     const passwd* member = ::getpwnam(Site::kOtherOperator);
     ASSERT_TRUE(member);
+    const uid_t memberUid = member->pw_uid; // getpwnam's next call overwrites *member
+    // The user log's names, taken by the member before the services start
+    // (as before any month the services have not reached yet); what the
+    // member made stays open here: nothing may be written into it.
+    pid_t monthPlanter = -1;
+    std::vector<int> membersFiles;
+    ASSERT_NO_FATAL_FAILURE(startDesktopServices(site, [&] {
+        monthPlanter = plantAsMember(Site::kOtherOperator, home, userLogNames(), GetParam(), victim);
+        if (GetParam() == Plant::MembersFile)
+            for (const QString& name : userLogNames())
+                membersFiles.push_back(::open(QFile::encodeName(home + QLatin1Char('/') + name).constData(),
+                                              O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    }));
+    ASSERT_GT(monthPlanter, 0) << "the member could not plant at the user log's names";
+    // The recording service makes them the suite's at its start, and says
+    // what it found there.
+    QStringList faults;
+    const auto unmade = [&] {
+        QStringList left;
+        for (const QString& name : userLogNames())
+            if (!madeAnewBySuite(home + QLatin1Char('/') + name) || !outputs(site).contains(QFile::encodeName(name)))
+                left << name;
+        return left;
+    };
+    const QDeadlineTimer started(kWindowWait);
+    while (!unmade().isEmpty() && !started.hasExpired())
+        QThread::msleep(300);
+    if (!unmade().isEmpty())
+        faults << QStringLiteral("not made the suite's by the recording service, or not said why: %1\n%2")
+                      .arg(unmade().join(QLatin1Char(' ')), QString::fromLocal8Bit(outputs(site)));
+    for (const QStringList& arguments :
+         {QStringList{"user", "passwd", "root", "-"}, QStringList{"user", "login", "on"}}) {
+        const ToolRun r = site.mrvtool(arguments, arguments.size() > 3 ? QByteArray(TestInstallation::kRootPassword) + '\n'
+                                                                       : QByteArray());
+        ASSERT_EQ(r.exitCode, 0) << arguments.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
     // The operator's own hive, which the client reads with logins on; what
     // the administrator's commands made there goes, as before a first start.
     const QString hive = home + QStringLiteral("/registry/HKCU.%1.ini").arg(victimUid);
@@ -502,21 +555,35 @@ TEST_P(PlantedLoginNames, TheClientLogsInNeitherWritingThroughALinkNorIntoAMembe
     saveScreenshot(x.screenPicture(),
                    QStringLiteral("planted-login-%1").arg(QString::fromStdString(plantName({GetParam(), 0}))));
 
-    QStringList faults;
     const QDeadlineTimer deadline(kWindowWait);
     while (!site.output(p).contains(QFile::encodeName(hive)) && !deadline.hasExpired())
         QThread::msleep(300);
     if (!site.output(p).contains(QFile::encodeName(hive)))
         faults << QStringLiteral("the client did not say why it left the hive:\n") +
                       QString::fromLocal8Bit(site.output(p));
+    // The login went into this month's file.
+    const QDate today = QDate::currentDate();
+    const qint64 index = 4 * today.daysInMonth();
+    const QString monthFile = home + QLatin1Char('/') + userLogNames().first();
+    while (QFileInfo(monthFile).size() <= index && !deadline.hasExpired())
+        QThread::msleep(300);
+    if (QFileInfo(monthFile).size() <= index)
+        faults << QStringLiteral("the login is not in %1").arg(monthFile);
+    struct stat st{};
+    for (std::size_t i = 0; i < membersFiles.size(); ++i) {
+        if (::fstat(membersFiles[i], &st) != 0 || st.st_size != 0)
+            faults << QStringLiteral("something wrote into the member's %1").arg(userLogNames()[static_cast<qsizetype>(i)]);
+        ::close(membersFiles[i]);
+    }
+    ::kill(monthPlanter, SIGKILL);
+    ::waitpid(monthPlanter, nullptr, 0);
     for (const QString& f : site.logOff(p))
         faults << f;
-    struct stat st{};
     if (::lstat(QFile::encodeName(victim).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
         (st.st_mode & 07777) != 0600 || st.st_uid != victimUid || readAll(victim) != secret)
         faults << QStringLiteral("the client wrote through the member's link into the operator's private file");
     if (GetParam() == Plant::MembersFile &&
-        (::lstat(QFile::encodeName(hive).constData(), &st) != 0 || st.st_uid != member->pw_uid || st.st_size != 0))
+        (::lstat(QFile::encodeName(hive).constData(), &st) != 0 || st.st_uid != memberUid || st.st_size != 0))
         faults << QStringLiteral("the client wrote into the member's file under its hive's name");
     ::kill(planter, SIGKILL);
     ::waitpid(planter, nullptr, 0);
