@@ -36,11 +36,14 @@ fs::path lockDir() { return mrv::platform::InstallationFolder::runDir() / "locks
 // Creates the lock file without following a link planted in its place,
 // the suite group's whatever the umask: whoever opens a recording first (the
 // service, an operator's player, the administrator's tool), every other user
-// of the site must be able to take its lock.
+// of the site must be able to take its lock. What nobody of the group could
+// lock there is replaced where this user may (the service always may), as
+// the named mutexes do: a name planted for a recording to come must not
+// keep it from being written.
 bool prepareLockFile(const fs::path& file)
 {
     const int fd = mrv::platform::openSiteFile(file, O_RDWR | O_NOFOLLOW | O_CLOEXEC, mrv::platform::kSiteFileMode,
-                                               nullptr, mrv::platform::SiteFileOwners::Group);
+                                               nullptr, mrv::platform::SiteFileOwners::Group, true);
     if (fd < 0)
         return false;
     struct stat st {};

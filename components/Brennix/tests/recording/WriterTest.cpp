@@ -590,7 +590,7 @@ TEST(RecordingLockFiles, TheLockFileIsTheSuitesGroups)
     EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 
-TEST(RecordingLockFiles, LockFolderIsTheGroupsAndLinksAreRefused)
+TEST(RecordingLockFiles, LockFolderIsTheGroupsAndALinkIsReplacedNeverFollowed)
 {
     RecordingDir dir;
     RecordingLock lock(dir.base);
@@ -599,15 +599,17 @@ TEST(RecordingLockFiles, LockFolderIsTheGroupsAndLinksAreRefused)
     const fs::path locks = dir.home.path("run/locks").toStdString();
     EXPECT_EQ(fs::status(locks).permissions() & fs::perms::all,
               fs::perms::owner_all | fs::perms::group_all);
-    // A link planted where a lock file belongs is not followed.
+    // A link planted where a lock file belongs (for a recording to come) is
+    // replaced, as this user may here, never followed; the recording is
+    // written.
     const fs::path target = dir.home.path("target").toStdString();
     fs::create_symlink(target, locks / "plantedMutex.lock");
-    RecordingLock planted(dir.home.path("rec/planted").toStdString());
-    EXPECT_FALSE(planted.lock(std::chrono::milliseconds(100)));
-    EXPECT_FALSE(fs::exists(target));
     CActiveRecording w;
     w.setFileName(dir.home.path("rec/planted").toStdString());
     ASSERT_EQ(w.Initialize("Cam", VF_JPEG, 25), 0);
     EXPECT_EQ(w.AddVideo(jpegFrame(100, 1), kT0), 0);
-    EXPECT_FALSE(fs::exists(dir.home.path("rec/planted.dsc").toStdString()));
+    EXPECT_EQ(w.finish(), 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(locks / "plantedMutex.lock")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_TRUE(fs::exists(dir.home.path("rec/planted.dsc").toStdString())) << "the recording was not written";
 }
