@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,9 +91,29 @@ void pruneMonths(const QDate& today)
     }
 }
 
+// Copies what `from` holds into `to`, a block at a time, up to the largest
+// position the day index can name; the number of bytes, -1 on failure.
+qint64 copyEntries(int from, int to)
+{
+    constexpr qint64 kMost = std::numeric_limits<std::int32_t>::max();
+    const off_t size = fileSize(from);
+    if (size < 0)
+        return -1;
+    const qint64 total = std::min<qint64>(size, kMost);
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (qint64 at = 0; at < total;) {
+        const qsizetype n = static_cast<qsizetype>(std::min<qint64>(block.size(), total - at));
+        if (!readAll(from, block.data(), n, at) || !writeAll(to, block.constData(), n, at))
+            return -1;
+        at += n;
+    }
+    return total;
+}
+
 // One month's file and lock file made this user's (see
-// PrepareUserLogMonths); empty, or what could not be made.
-QString prepareMonth(const QDate& month)
+// PrepareUserLogMonths); empty, or what could not be made. Only the current
+// month may hold entries already.
+QString prepareMonth(const QDate& month, bool current)
 {
     namespace platform = mrv::platform;
     const QByteArray path = QFile::encodeName(MonthFilePath(month));
@@ -101,21 +123,20 @@ QString prepareMonth(const QDate& month)
     const bool held = mutex.lock(std::chrono::milliseconds(kLockWaitMs));
     std::string why;
     QString fault;
-    // A link, a pipe or an outsider's file is replaced at once.
+    // A link, a pipe or an outsider's file is replaced at once; so is a
+    // member's file of a month nobody writes yet.
     int fd = platform::openSiteFile(path.constData(), O_RDWR | O_CLOEXEC, platform::kSiteFileMode, &why,
-                                    platform::SiteFileOwners::Group, true);
+                                    current ? platform::SiteFileOwners::Group : platform::SiteFileOwners::Suite, true);
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid != ::geteuid()) {
-        // A member's file (a program began the month before this user
-        // did, or a member put it there): its entries go into a file of this
-        // user's that takes the name; writers follow the name.
-        const off_t size = fileSize(fd);
-        QByteArray bytes(size > 0 ? static_cast<qsizetype>(size) : 0, Qt::Uninitialized);
-        const bool read = size >= 0 && readAll(fd, bytes.data(), bytes.size(), 0);
+        // A member's file of this month (a program began the month before
+        // this user did): its entries go into a file of this user's that
+        // takes the name; writers follow the name.
+        platform::AtomicSiteFile part(path.constData());
+        const qint64 size = part.fd() >= 0 ? copyEntries(fd, part.fd()) : -1;
         ::close(fd);
         fd = -1;
-        platform::AtomicSiteFile part(path.constData());
-        if (read && part.fd() >= 0 && writeAll(part.fd(), bytes.constData(), bytes.size(), 0) && part.commit()) {
+        if (size >= 0 && part.commit()) {
             std::fprintf(stderr, "%s was a file of %s; its %lld bytes were copied into a file of %s, which took its name\n",
                          path.constData(), platform::userName(st.st_uid).c_str(), static_cast<long long>(size),
                          platform::userName(::geteuid()).c_str());
@@ -160,8 +181,9 @@ QStringList PrepareUserLogMonths(const QDate& today)
         return {QStringLiteral("cannot create the log folder %1").arg(LogFolder())};
     pruneMonths(today);
     QStringList faults;
-    for (const QDate& month : {QDate(today.year(), today.month(), 1), QDate(today.year(), today.month(), 1).addMonths(1)})
-        if (const QString fault = prepareMonth(month); !fault.isEmpty())
+    const QDate first(today.year(), today.month(), 1);
+    for (const QDate& month : {first, first.addMonths(1)})
+        if (const QString fault = prepareMonth(month, month == first); !fault.isEmpty())
             faults << fault;
     return faults;
 }
