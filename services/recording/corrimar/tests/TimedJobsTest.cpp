@@ -43,6 +43,7 @@ public:
         jobs_ = std::make_unique<TimedJobs>(env_, *tasks_, paths_);
         jobs_->setRetentionTool(tool_);
         jobs_->setBackupLauncher([this] { ++backups_; });
+        jobs_->setUserLogPreparer([this] { ++userLogMonths_; });
     }
     void TearDown() override
     {
@@ -112,10 +113,11 @@ public:
     QString calls_, tool_;
     RecPaths paths_;
     int backups_ = 0;
+    int userLogMonths_ = 0;
     std::unique_ptr<TimedJobs> jobs_;
 };
 
-TEST_F(TimedJobsTest, TheFirstTickRebuildsTheDayAndStartsTheBackupAgainAtMidnight)
+TEST_F(TimedJobsTest, TheFirstTickRebuildsTheDayStartsTheBackupAndMakesTheUserLogsMonthsAgainAtMidnight)
 {
     program(1, {7});
     weekly(1, 1, 8, 0, 12, 0);
@@ -123,6 +125,7 @@ TEST_F(TimedJobsTest, TheFirstTickRebuildsTheDayAndStartsTheBackupAgainAtMidnigh
     jobs_->start();
     jobs_->TimerProc();
     EXPECT_EQ(backups_, 1);
+    EXPECT_EQ(userLogMonths_, 1);
     EXPECT_EQ(procs_->procCount(), 1);
     jobs_->TimerProc();
     EXPECT_EQ(backups_, 1);
@@ -139,6 +142,7 @@ TEST_F(TimedJobsTest, TheFirstTickRebuildsTheDayAndStartsTheBackupAgainAtMidnigh
     now_ = at(2, 0, 0, 1);
     jobs_->TimerProc();
     EXPECT_EQ(backups_, 2);
+    EXPECT_EQ(userLogMonths_, 2) << "the user log's months are made again at each day change";
     EXPECT_DOUBLE_EQ(jobs_->nextDayChange(), mrv::brennix::toDayNumber(at(3, 0, 0)));
 }
 
