@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -18,17 +20,28 @@ using mrv::platform::NamedMutexLocker;
 using mrv::platform::test::ChildProcess;
 using mrv::platform::test::TempHome;
 
-TEST(NamedMutex, HolderDyingReleasesItAndTimedWaitsTimeOut)
+namespace {
+
+// A child's body that takes the mutex `name` at once, says so and keeps it
+// until it is killed (1 when it could not take it).
+std::function<int(ChildProcess&)> holdUntilKilled(std::string name)
 {
-    TempHome home;
-    ChildProcess holder([](ChildProcess& self) {
-        NamedMutex m("Global\\UserLogMtx202612");
+    return [name](ChildProcess& self) {
+        NamedMutex m(name);
         if (!m.lock(0ms))
             return 1;
         self.ready();
-        ::pause(); // killed while holding
+        ::pause();
         return 0;
-    });
+    };
+}
+
+} // namespace
+
+TEST(NamedMutex, HolderDyingReleasesItAndTimedWaitsTimeOut)
+{
+    TempHome home;
+    ChildProcess holder(holdUntilKilled("Global\\UserLogMtx202612")); // killed while holding
     ASSERT_TRUE(holder.waitReady());
 
     NamedMutex m("Global\\UserLogMtx202612");
@@ -166,14 +179,7 @@ TEST(NamedMutex, ALockFileReplacedWhileKeptIsTakenUnderItsName)
     NamedMutex m("Global\\keptMutex");
     ASSERT_TRUE(m.tryLock());
     m.unlock();
-    ChildProcess keeper([](ChildProcess& self) {
-        NamedMutex kept("Global\\keptMutex");
-        if (!kept.lock(0ms))
-            return 1;
-        self.ready();
-        ::pause();
-        return 0;
-    });
+    ChildProcess keeper(holdUntilKilled("Global\\keptMutex"));
     ASSERT_TRUE(keeper.waitReady());
     EXPECT_FALSE(m.tryLock());
     const auto fresh = m.lockFile().string() + ".new";
@@ -195,14 +201,7 @@ TEST(NamedMutex, ALockFileRemovedWhileFreeIsTakenUnderItsNameAgain)
     m.unlock();
     ASSERT_TRUE(mrv::platform::removeUnheldLockFile(m.lockFile()));
     EXPECT_FALSE(std::filesystem::exists(m.lockFile()));
-    ChildProcess holder([](ChildProcess& self) {
-        NamedMutex again("Global\\goneMutex");
-        if (!again.lock(0ms))
-            return 1;
-        self.ready();
-        ::pause();
-        return 0;
-    });
+    ChildProcess holder(holdUntilKilled("Global\\goneMutex"));
     ASSERT_TRUE(holder.waitReady());
     EXPECT_FALSE(m.tryLock()) << "took the removed file's lock beside the holder of the new one";
     holder.kill();

@@ -349,6 +349,15 @@ void makeVictimsFile(const Site& site, const passwd& account, QString* victim)
     ASSERT_EQ(::chmod(QFile::encodeName(*victim).constData(), 0600), 0);
 }
 
+// Whether the victim's private file still has its bytes, its mode and its
+// owner.
+bool victimsFileUntouched(const QString& victim, uid_t owner)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(victim).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & 07777) == 0600 && st.st_uid == owner && readAll(victim) == QByteArray(kVictimsSecret);
+}
+
 class PlantedDesktopNames : public ::testing::TestWithParam<Plant> {};
 
 TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAMembersFileAndSaysWhy)
@@ -364,14 +373,8 @@ TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAM
     ASSERT_TRUE(victimAccount);
     const uid_t victimUid = victimAccount->pw_uid;
     const QString uid = QString::number(victimUid);
-    const QByteArray secret = kVictimsSecret;
     QString victim;
     ASSERT_NO_FATAL_FAILURE(makeVictimsFile(site, *victimAccount, &victim));
-    const auto victimUntouched = [&] {
-        struct stat st{};
-        return ::lstat(QFile::encodeName(victim).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-               (st.st_mode & 07777) == 0600 && st.st_uid == victimUid && readAll(victim) == secret;
-    };
     const passwd* member = ::getpwnam(Site::kOtherOperator);
     ASSERT_TRUE(member);
     const uid_t memberUid = member->pw_uid; // getpwnam's next call overwrites *member
@@ -461,7 +464,7 @@ TEST_P(PlantedDesktopNames, EachProgramStartsNeitherWritingThroughALinkNorIntoAM
                           .arg(name, unsaid.join(QLatin1Char(' ')), QString::fromLocal8Bit(said()));
         for (const QString& f : site.logOff(p))
             faults << QStringLiteral("%1: %2").arg(name, f);
-        if (!victimUntouched())
+        if (!victimsFileUntouched(victim, victimUid))
             faults << QStringLiteral("%1 wrote through the member's link into the operator's private file").arg(name);
         if (GetParam() == Plant::MembersFile)
             for (const QString& n : names)
@@ -496,7 +499,6 @@ TEST_P(PlantedLoginNames, TheClientLogsInNeitherWritingThroughALinkNorIntoAMembe
     const passwd* victimAccount = ::getpwnam(Site::kOperator);
     ASSERT_TRUE(victimAccount);
     const uid_t victimUid = victimAccount->pw_uid;
-    const QByteArray secret = kVictimsSecret;
     QString victim;
     ASSERT_NO_FATAL_FAILURE(makeVictimsFile(site, *victimAccount, &victim));
     const passwd* member = ::getpwnam(Site::kOtherOperator);
@@ -579,8 +581,7 @@ TEST_P(PlantedLoginNames, TheClientLogsInNeitherWritingThroughALinkNorIntoAMembe
     ::waitpid(monthPlanter, nullptr, 0);
     for (const QString& f : site.logOff(p))
         faults << f;
-    if (::lstat(QFile::encodeName(victim).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & 07777) != 0600 || st.st_uid != victimUid || readAll(victim) != secret)
+    if (!victimsFileUntouched(victim, victimUid))
         faults << QStringLiteral("the client wrote through the member's link into the operator's private file");
     if (GetParam() == Plant::MembersFile &&
         (::lstat(QFile::encodeName(hive).constData(), &st) != 0 || st.st_uid != memberUid || st.st_size != 0))
