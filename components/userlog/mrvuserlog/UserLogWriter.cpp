@@ -113,11 +113,23 @@ qint64 copyEntries(int from, int to)
 // One month's file and lock file made this user's (see
 // PrepareUserLogMonths); empty, or what could not be made. Only the current
 // month may hold entries already.
+// Whether `path` is a regular file of this user's with one name (and at
+// least `size` bytes).
+bool ownFile(const char* path, off_t size = 0)
+{
+    struct stat st {};
+    return ::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+           st.st_size >= size;
+}
+
 QString prepareMonth(const QDate& month, bool current)
 {
     namespace platform = mrv::platform;
     const QByteArray path = QFile::encodeName(MonthFilePath(month));
     platform::NamedMutex mutex(MutexName(MonthFileName(month)).toStdString());
+    // Made already (the usual case, a month ahead): nothing to wait for.
+    if (ownFile(path.constData(), 4 * month.daysInMonth()) && ownFile(mutex.lockFile().c_str()))
+        return {};
     // A writer holds the mutex for one write; whoever keeps it longer is
     // no writer, and the names are made this user's all the same.
     const bool held = mutex.lock(std::chrono::milliseconds(kLockWaitMs));
@@ -159,7 +171,7 @@ QString prepareMonth(const QDate& month, bool current)
     // The lock file last, the mutex still held: whoever waits on another's
     // file under its name takes this user's once the mutex is let go.
     const std::filesystem::path lock = mutex.lockFile();
-    if (::lstat(lock.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+    if (!ownFile(lock.c_str())) {
         const int lockFd = platform::openSiteFile(lock, O_RDONLY | O_CLOEXEC, platform::kSiteFileMode, &why,
                                                   platform::SiteFileOwners::Suite, true);
         if (lockFd >= 0)

@@ -133,11 +133,13 @@ void TimedJobs::DailyRefresh()
         tasks_.GetTaskForToday();
         if (launchBackup_)
             launchBackup_();
-        if (prepareUserLog_)
-            prepareUserLog_();
     } catch (const std::exception& e) {
         env_.logError(QStringLiteral("DailyRefresh 0 : ") + QString::fromUtf8(e.what()));
     }
+    // After the day's tasks, which nothing a member does to the user log's
+    // names may delay, and whether or not they could be built.
+    if (prepareUserLog_)
+        prepareUserLog_();
 }
 
 void TimedJobs::TaskTm()
